@@ -1,0 +1,7 @@
+#include "main/FormMain.h"
+
+// Not built yet.
+
+void TFormMain::miAboutClick(QObject* /*Sender*/)
+{
+}

@@ -1,0 +1,29 @@
+#include "main/FormMain.h"
+
+// Not built yet.
+
+void TFormMain::RefreshCacheList(bool /*Validate*/)
+{
+}
+
+void TFormMain::ButtonRefreshClick(QObject* /*Sender*/)
+{
+}
+
+void TFormMain::TabSheetCacheShow(QObject* /*Sender*/)
+{
+}
+
+std::string TFormMain::ReadCacheEntry(const std::string& /*Key*/, bool /*Delete*/)
+{
+    return {};
+}
+
+std::string TFormMain::GetExtractFolder(const std::string& /*FileName*/) const
+{
+    return {};
+}
+
+void TFormMain::ListBoxCacheClick(QObject* /*Sender*/)
+{
+}

@@ -1,0 +1,7 @@
+#include "main/FormMain.h"
+
+// Not built yet.
+
+void TFormMain::ExportDotUToGDCache(const std::string& /*PackagePath*/)
+{
+}

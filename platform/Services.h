@@ -1,0 +1,30 @@
+#pragma once
+// What the program takes from its surroundings, in one bundle that the program block builds and
+// the main window receives. A test builds the same window with its own bundle.
+
+#include "main/GameProbes.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+#include <memory>
+#include <string>
+
+class IHttpClient;
+class IOsInfo;
+
+struct TPlatformServices {
+    std::string ProgramPath; // full path of the program file
+    std::unique_ptr<IDialogs> Dialogs;
+    std::unique_ptr<IShell> Shell;
+    std::unique_ptr<IHttpClient> Http;
+    std::unique_ptr<IOsInfo> OsInfo;
+    TGameProbes Probes;
+
+    TPlatformServices();
+    ~TPlatformServices();
+    TPlatformServices(TPlatformServices&&) noexcept;
+    TPlatformServices& operator=(TPlatformServices&&) noexcept;
+
+    // The real services of a program started from `programPath`.
+    static TPlatformServices Real(const std::string& programPath);
+};
