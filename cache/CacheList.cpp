@@ -1,5 +1,7 @@
 #include "main/FormMain.h"
 
+#include "cache/CacheLines.h"
+
 // Not built yet.
 
 void TFormMain::RefreshCacheList(bool /*Validate*/)
@@ -26,4 +28,14 @@ std::string TFormMain::GetExtractFolder(const std::string& /*FileName*/) const
 
 void TFormMain::ListBoxCacheClick(QObject* /*Sender*/)
 {
+}
+
+std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key)
+{
+    return CacheFolder + Key + ".uxx";
+}
+
+std::string GetFolderForExtension(TGameKind /*Kind*/, const std::string& /*Extension*/)
+{
+    return {};
 }

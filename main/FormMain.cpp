@@ -2,6 +2,7 @@
 
 #include "about/LastRun.h"
 #include "about/WebAddresses.h"
+#include "cache/CacheLines.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -284,8 +285,7 @@ void TFormMain::FormDestroy(QObject* /*Sender*/)
 {
     SaveSettingsToReg();
     SaveGameSettingsToReg();
-    for (int i = 0; i < ListBoxCache->count(); ++i)
-        ListBoxCache->item(i)->setData(CacheKeyRole, QVariant());
+    ReleaseCacheKeys(*ListBoxCache);
     for (int i = 0; i < cmbMod->count(); ++i)
         cmbMod->setItemData(i, QVariant());
 }

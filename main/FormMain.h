@@ -34,10 +34,6 @@ public:
     std::string Url;
 };
 
-// Roles of the data that a cache list line carries.
-constexpr int CacheKeyRole = Qt::UserRole;      // QByteArray: the line's own copy of its CacheKey
-constexpr int CacheLineRole = Qt::UserRole + 1; // QByteArray: the line's text as bytes
-
 class TFormMain : public QMainWindow, public Ui::FormMain {
     Q_OBJECT
 

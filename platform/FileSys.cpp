@@ -31,6 +31,8 @@ uint32_t AttrOf(const std::string& name, const struct stat& st, bool isLink)
 
 bool StatEntry(const std::string& path, const std::string& name, TSearchRec& rec)
 {
+    if (!IsAbsolutePath(path))
+        return false;
     struct stat own {};
     if (::lstat(path.c_str(), &own) != 0)
         return false;
@@ -89,7 +91,9 @@ TDateTime UnixTimeToDateTime(time_t seconds)
 std::vector<TSearchRec> ReadDirectory(const std::string& folder)
 {
     std::vector<TSearchRec> entries;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!IsAbsolutePath(folder))
+        return entries;
+    DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return entries;
     const std::string base = IncludeTrailingPathDelimiter(folder);
@@ -146,13 +150,13 @@ bool FileExists(const std::string& path)
         return false;
     }
     struct stat st {};
-    return ::stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return IsAbsolutePath(path) && ::stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path)
 {
     struct stat st {};
-    return !path.empty() && ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsAbsolutePath(path) && ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int64_t FileGetAttr(const std::string& path)
@@ -177,6 +181,10 @@ namespace {
 
 bool CopyContents(const std::string& source, const std::string& target)
 {
+    if (!IsAbsolutePath(source) || !IsAbsolutePath(target)) {
+        errno = ENOENT;
+        return false;
+    }
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -246,6 +254,10 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target)
 {
     const std::string from = ResolvePath(source);
     const std::string to = ResolvePath(target);
+    if (!IsAbsolutePath(from) || !IsAbsolutePath(to)) {
+        errno = ENOENT;
+        return false;
+    }
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0)
         return false;
@@ -290,7 +302,7 @@ bool DeleteFilePermanent(const std::string& path)
 {
     const std::string resolved = ResolvePath(path);
     struct stat st {};
-    if (::lstat(resolved.c_str(), &st) != 0)
+    if (!IsAbsolutePath(resolved) || ::lstat(resolved.c_str(), &st) != 0)
         return false;
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
@@ -308,6 +320,8 @@ bool CreateDirectories(const std::string& path)
     std::string current;
     size_t pos = 0;
     const std::string full = ExcludeTrailingPathDelimiter(path);
+    if (!IsAbsolutePath(full))
+        return false;
     while (pos != std::string::npos) {
         pos = full.find(PathDelim, pos + 1);
         current = full.substr(0, pos);

@@ -142,6 +142,8 @@ int TPosixShell::ShellExecute(const std::string& operation, const std::string& f
         args = {program, file};
     } else {
         const std::string resolved = ResolvePath(file);
+        if (!IsAbsolutePath(resolved))
+            return 2;
         struct stat st {};
         if (::stat(resolved.c_str(), &st) != 0)
             return CodeOfErrno(errno);

@@ -1,0 +1,84 @@
+#include "cache/CacheLines.h"
+
+#include "platform/Text.h"
+
+#include <QByteArray>
+
+namespace {
+constexpr int CacheKeyRole = Qt::UserRole;      // QByteArray: the line's own copy of its CacheKey
+constexpr int CacheLineRole = Qt::UserRole + 1; // QByteArray: the line's text as bytes
+
+std::string BytesOf(const QVariant& value)
+{
+    const QByteArray bytes = value.toByteArray();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+} // namespace
+
+std::string EntryNotFoundText(const std::string& name)
+{
+    return "Selected entry \"" + name + "\" is not found in the cache folder.  You may need to validate your cache.";
+}
+
+std::string CacheLineText(const QListWidgetItem& item)
+{
+    return BytesOf(item.data(CacheLineRole));
+}
+
+bool HasCacheKey(const QListWidgetItem& item)
+{
+    return item.data(CacheKeyRole).isValid();
+}
+
+std::string CacheKeyOf(const QListWidgetItem& item)
+{
+    return BytesOf(item.data(CacheKeyRole));
+}
+
+bool IsSeparatorLine(const QListWidgetItem& item)
+{
+    return !HasCacheKey(item) && StartsWith(CacheLineText(item), "-");
+}
+
+void AddCacheLine(QListWidget& list, const std::string& text, const std::string* key)
+{
+    auto item = std::make_unique<QListWidgetItem>(ToDisplay(text));
+    item->setData(CacheLineRole, QByteArray(text.data(), qsizetype(text.size())));
+    if (key)
+        item->setData(CacheKeyRole, QByteArray(key->data(), qsizetype(key->size())));
+    list.addItem(item.release()); // the list owns its lines
+}
+
+void ReleaseCacheKeys(QListWidget& list)
+{
+    for (int i = 0; i < list.count(); ++i)
+        list.item(i)->setData(CacheKeyRole, QVariant());
+}
+
+void DeleteCacheLine(QListWidget& list, int index)
+{
+    std::unique_ptr<QListWidgetItem> line(list.takeItem(index));
+}
+
+bool IsPlainCacheKey(const std::string& key)
+{
+    return key.find_first_of("/\\*?") == std::string::npos && key.find("..") == std::string::npos;
+}
+
+int WalkSelectedCacheLines(QListWidget& list, const std::function<void(int)>& perLine,
+                           const std::function<void(const std::exception&)>& onError)
+{
+    int count = 0;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        const QListWidgetItem* item = list.item(i);
+        if (!item || IsSeparatorLine(*item) || !item->isSelected())
+            continue;
+        try {
+            perLine(i);
+            ++count;
+        } catch (const std::exception& error) {
+            onError(error);
+        }
+    }
+    return count;
+}
