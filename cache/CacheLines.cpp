@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <QByteArray>
+#include <QSignalBlocker>
 
 namespace {
 constexpr int CacheKeyRole = Qt::UserRole;      // QByteArray: the line's own copy of its CacheKey
@@ -18,6 +19,13 @@ std::string BytesOf(const QVariant& value)
 std::string EntryNotFoundText(const std::string& name)
 {
     return "Selected entry \"" + name + "\" is not found in the cache folder.  You may need to validate your cache.";
+}
+
+std::string LineFileName(const QListWidgetItem& item)
+{
+    const std::string text = CacheLineText(item);
+    const auto pos = text.find("- ");
+    return pos == std::string::npos ? text : text.substr(pos + 2);
 }
 
 std::string CacheLineText(const QListWidgetItem& item)
@@ -51,6 +59,8 @@ void AddCacheLine(QListWidget& list, const std::string& text, const std::string*
 
 void ReleaseCacheKeys(QListWidget& list)
 {
+    // The key copies are not shown, so the view need not hear of each one.
+    const QSignalBlocker quiet(list.model());
     for (int i = 0; i < list.count(); ++i)
         list.item(i)->setData(CacheKeyRole, QVariant());
 }

@@ -17,6 +17,8 @@ inline const std::string MissingFileLinePrefix = "* <File Missing> * - ";
 
 // "Selected entry "name" is not found in the cache folder.  You may need to validate your cache."
 std::string EntryNotFoundText(const std::string& name);
+// The file's own name as a line shows it: the text after its first "- " (all of it when none).
+std::string LineFileName(const QListWidgetItem& item);
 
 // The line's text as bytes, and its own copy of its CacheKey (empty when it has none).
 std::string CacheLineText(const QListWidgetItem& item);
@@ -35,7 +37,8 @@ void DeleteCacheLine(QListWidget& list, int index);
 bool IsPlainCacheKey(const std::string& key);
 
 // The key's cache file in folder C (ending with a delimiter): C K ".uxx", else the first existing
-// C K "-" N ".uxx" for N from 0 to 99, else the plain name.
+// C K "-" N ".uxx" for N from 0 to 99, else the plain name. A key that is not plain gives the empty
+// text, which names no file.
 std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key);
 
 // The content folder for an extension (".utx" or "utx") and a game kind, or empty.

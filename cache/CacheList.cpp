@@ -1,41 +1,221 @@
 #include "main/FormMain.h"
 
 #include "cache/CacheLines.h"
+#include "platform/DateTime.h"
+#include "platform/FileSys.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
 
-// Not built yet.
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
-void TFormMain::RefreshCacheList(bool /*Validate*/)
+namespace {
+
+const std::string CacheFileExt = ".uxx";
+const std::string EntryDatePattern = " mm/dd/yy hh:nn:ss";
+const std::string EntryNameSeparator = " - ";
+const std::string StatusDatePattern = "mm/dd/yyyy h:nn:ss am/pm";
+const std::string CacheRefreshedText = "Cache List refreshed ";
+const std::string CacheNotFoundText = "Cache not found - ";
+
+// "Cache List refreshed " or "Cache not found - ", the present moment, " - (", the index path, ")".
+std::string CacheStatusText(const std::string& prefix, const std::string& indexPath)
 {
+    return prefix + FormatDateTime(StatusDatePattern, Now()) + " - (" + indexPath + ")";
+}
+
+// "File for ini entry ", the value, " (", the key, ") was missing."
+std::string MissingEntryLogLine(const std::string& value, const std::string& key)
+{
+    return "File for ini entry " + value + " (" + key + ") was missing.";
+}
+
+// More than 5 whole minutes between two dates.
+bool FarApart(TDateTime a, TDateTime b)
+{
+    return std::trunc(std::fabs(a - b) * 1440.0) > 5.0;
+}
+
+// Ignoring the case of A to Z.
+bool SameTextAt(const std::string& text, size_t pos, const std::string& part)
+{
+    if (text.size() < pos + part.size())
+        return false;
+    for (size_t i = 0; i < part.size(); ++i) {
+        char a = text[pos + i];
+        char b = part[i];
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z')
+            b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithText(const std::string& text, const std::string& prefix)
+{
+    return SameTextAt(text, 0, prefix);
+}
+
+bool EndsWithText(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && SameTextAt(text, text.size() - suffix.size(), suffix);
+}
+
+// One read of the cache folder, giving for each key the first entry that the folder search returns
+// for the pattern K "*.uxx" (any name that begins with K and ends with ".uxx", ignoring case).
+class TCacheFolderListing {
+public:
+    explicit TCacheFolderListing(const std::string& folder)
+        : FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(ResolvePath(folder))))
+    {
+        // For each place in the folder's order, the next name ending with ".uxx".
+        FNextUxx.assign(FEntries.size() + 1, FEntries.size());
+        for (size_t i = FEntries.size(); i-- > 0;)
+            FNextUxx[i] = EndsWithText(FEntries[i].Name, CacheFileExt) ? i : FNextUxx[i + 1];
+    }
+
+    const TSearchRec* FirstMatch(const std::string& key) const
+    {
+        // The folder search gives the names sorted ignoring case, so the names that begin with the
+        // key stand together.
+        const auto begin = std::lower_bound(FEntries.begin(), FEntries.end(), key,
+                                            [](const TSearchRec& rec, const std::string& k) {
+                                                return CompareTextAscii(rec.Name, k) < 0;
+                                            });
+        const auto end = std::partition_point(begin, FEntries.end(),
+                                              [&](const TSearchRec& rec) { return StartsWithText(rec.Name, key); });
+        const size_t last = size_t(end - FEntries.begin());
+        size_t i = FNextUxx[size_t(begin - FEntries.begin())];
+        // The key and ".uxx" may not overlap.
+        while (i < last && FEntries[i].Name.size() < key.size() + CacheFileExt.size())
+            i = FNextUxx[i + 1];
+        return i < last ? &FEntries[i] : nullptr;
+    }
+
+private:
+    std::vector<TSearchRec> FEntries;
+    std::vector<size_t> FNextUxx;
+};
+
+} // namespace
+
+void TFormMain::RefreshCacheList(bool Validate)
+{
+    // 1.
+    ReleaseCacheKeys(*ListBoxCache);
+    ListBoxCache->clear();
+    // 2.
+    const std::string cacheFolder = GetCacheFolder();
+    const std::string indexPath = cacheFolder + CacheIndexName;
+    // 3.
+    lblExtractTo->clear();
+    // 4.
+    std::optional<TDateTime> previousDate;
+    // 5.
+    if (!FileExists(indexPath)) {
+        SetStatusText(CacheStatusText(CacheNotFoundText, indexPath));
+        return;
+    }
+    // 6. One reading of the index and one of the folder serve every key.
+    TIniFile index(indexPath);
+    TIniSection section = index.ReadSectionSnapshot(CacheSection);
+    const TCacheFolderListing folder(cacheFolder);
+    // Keys dropped in validate mode; written before anything reads the index again.
+    std::vector<std::string> dropped;
+    auto writeDropped = [&] {
+        index.DeleteKeys(CacheSection, dropped);
+        dropped.clear();
+    };
+    try {
+        // 7.
+        for (size_t i = 0; i < section.Keys().size(); ++i) {
+            const std::string& key = section.Keys()[i];
+            // 7.1 A key that is not a plain name has no cache file.
+            const TSearchRec* match = IsPlainCacheKey(key) ? folder.FirstMatch(key) : nullptr;
+            const bool present = match && (match->Attr & faDirectory) == 0;
+            const std::string value = section.ReadStringAt(i, std::string());
+            if (present) {
+                // 7.2
+                if (previousDate && FarApart(match->Time, *previousDate))
+                    AddCacheLine(*ListBoxCache, SeparatorLineText);
+                AddCacheLine(*ListBoxCache, FormatDateTime(EntryDatePattern, match->Time) + EntryNameSeparator + value,
+                             &key);
+                previousDate = match->Time;
+            } else if (Validate) {
+                // 7.3
+                try {
+                    if (FResultsLog)
+                        FResultsLog->append(ToDisplay(MissingEntryLogLine(value, key)));
+                } catch (...) {
+                }
+                section.ForgetKeyAt(i);
+                dropped.push_back(key);
+            } else {
+                // 7.4
+                AddCacheLine(*ListBoxCache, MissingFileLinePrefix + value);
+            }
+        }
+    } catch (...) {
+        // 8. What was dropped so far is written all the same; the first failure is the one shown.
+        try {
+            writeDropped();
+        } catch (...) {
+        }
+        throw;
+    }
+    // 8.
+    writeDropped();
+    // 9.
+    SetStatusText(CacheStatusText(CacheRefreshedText, indexPath));
 }
 
 void TFormMain::ButtonRefreshClick(QObject* /*Sender*/)
 {
+    RefreshCacheList(false);
 }
 
 void TFormMain::TabSheetCacheShow(QObject* /*Sender*/)
 {
+    ButtonRefreshClick(ButtonRefresh);
 }
 
-std::string TFormMain::ReadCacheEntry(const std::string& /*Key*/, bool /*Delete*/)
+std::string TFormMain::ReadCacheEntry(const std::string& Key, bool Delete)
 {
-    return {};
-}
-
-std::string TFormMain::GetExtractFolder(const std::string& /*FileName*/) const
-{
-    return {};
-}
-
-void TFormMain::ListBoxCacheClick(QObject* /*Sender*/)
-{
+    // 1.
+    const std::string indexPath = GetCacheFolder() + CacheIndexName;
+    // 2.
+    if (!FileExists(indexPath))
+        return {};
+    // 3.
+    TIniFile index(indexPath);
+    const std::string value = index.ReadString(CacheSection, Key, std::string());
+    // 4.
+    if (!value.empty() && Delete)
+        index.DeleteKey(CacheSection, Key);
+    // 5.
+    return value;
 }
 
 std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key)
 {
-    return CacheFolder + Key + ".uxx";
-}
-
-std::string GetFolderForExtension(TGameKind /*Kind*/, const std::string& /*Extension*/)
-{
-    return {};
+    // No path is built from a key that is not a plain name.
+    if (!IsPlainCacheKey(Key))
+        return {};
+    // 1.
+    const std::string plain = CacheFolder + Key + CacheFileExt;
+    if (FileExists(plain))
+        return plain;
+    // 2.
+    for (int n = 0; n <= 99; ++n) {
+        const std::string numbered = CacheFolder + Key + "-" + std::to_string(n) + CacheFileExt;
+        if (FileExists(numbered))
+            return numbered;
+    }
+    // 3.
+    return plain;
 }

@@ -1,20 +1,125 @@
+// The Validate command: drops the index lines whose cache file is missing (the validate mode of
+// the refresh), then deletes the cache files that no index line accounts for, and shows the log.
+
 #include "main/FormMain.h"
 
-// Not built yet.
+#include "cache/CacheLines.h"
+#include "platform/FileSys.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "results/FormResults.h"
+
+#include <QSet>
+#include <QString>
+
+namespace {
+
+const std::string ValidateConfirmText =
+    "This function will remove any invalid items in the GD cache. Cache items are auto-downloaded as needed, "
+    "so the worst that should happen is you may have to redownload certain files. Ok to continue?";
+const std::string CacheFileMask = "*.uxx";
+const std::string InCacheIniText = " is in Cache.ini";
+const std::string MissingText = " is MISSING: ";
+const std::string DeletedText = " File deleted sucessfully";
+const std::string NotDeletedText = " File could not be deleted!";
+const std::string CouldNotRemoveFileText = "Could not remove file ";
+
+// Keys and base names are compared ignoring letter case, of every letter, not only A to Z.
+QString CaseFolded(const std::string& name)
+{
+    return ToDisplay(name).toCaseFolded();
+}
+
+// The text before the last "." of the name after the last path delimiter.
+std::string BaseName(const std::string& path)
+{
+    const std::string name = ExtractFileName(path);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// The file's base name, or its part before the first "-", is a key.
+bool IsAccountedFor(const QSet<QString>& foldedKeys, const std::string& path)
+{
+    const std::string base = BaseName(path);
+    if (foldedKeys.contains(CaseFolded(base)))
+        return true;
+    const auto hyphen = base.find('-');
+    return hyphen != std::string::npos && foldedKeys.contains(CaseFolded(base.substr(0, hyphen)));
+}
+
+// Ends the command's log when the command ends, however it ends.
+class TResultsLogScope {
+public:
+    explicit TResultsLogScope(std::unique_ptr<QStringList>& log) : FLog(log) { FLog = std::make_unique<QStringList>(); }
+    ~TResultsLogScope() { FLog.reset(); }
+    TResultsLogScope(const TResultsLogScope&) = delete;
+    TResultsLogScope& operator=(const TResultsLogScope&) = delete;
+
+private:
+    std::unique_ptr<QStringList>& FLog;
+};
+
+} // namespace
 
 void TFormMain::ButtonValidateClick(QObject* /*Sender*/)
 {
+    // 1. An empty log and the results window, not shown yet; the window goes first, then the log.
+    const TResultsLogScope logScope(FResultsLog);
+    const auto FormResults = std::make_unique<TFormResults>(this, FApplication, Dialogs());
+    // 2.
+    const TModalResult answer = Dialogs().MessageDlg(ValidateConfirmText, TMsgDlgType::mtConfirmation, mbOKCancel);
+    // 3.
+    if (answer == TModalResult::mrOk) {
+        RefreshCacheList(true);
+        ValidateCacheFiles();
+    }
+    // 4.
+    FormResults->SetLines(*FResultsLog);
+    FormResults->ShowModal();
+    // 5. Both are released on leaving, also when a step above fails.
 }
 
 void TFormMain::miValidateClick(QObject* /*Sender*/)
 {
+    ButtonValidateClick(ButtonValidate);
 }
 
 void TFormMain::ValidateCacheFiles()
 {
+    // 1.
+    const std::string folder = GetCacheFolder();
+    // 2.
+    const std::vector<std::string> files = GetFileList(folder + CacheFileMask);
+    // 3. An index that exists but cannot be read raises its error here, before anything is deleted.
+    QSet<QString> foldedKeys;
+    const std::string indexPath = folder + CacheIndexName;
+    if (FileExists(indexPath)) {
+        const std::vector<std::string> keys = TIniFile(indexPath).ReadSection(CacheSection);
+        foldedKeys.reserve(qsizetype(keys.size()));
+        for (const std::string& key : keys)
+            foldedKeys.insert(CaseFolded(key));
+    }
+    // 4.
+    for (const std::string& path : files) {
+        if (IsAccountedFor(foldedKeys, path)) {
+            FResultsLog->append(ToDisplay(path + InCacheIniText));
+        } else if (DeleteFilePermanent(path)) {
+            FResultsLog->append(ToDisplay(path + MissingText + DeletedText));
+        } else {
+            Dialogs().MessageDlg(CouldNotRemoveFileText + path, TMsgDlgType::mtError, mbOK);
+            FResultsLog->append(ToDisplay(path + MissingText + NotDeletedText));
+        }
+    }
+    // 5. The lists are values and go with the scope.
 }
 
-std::vector<std::string> TFormMain::GetFileList(const std::string& /*Mask*/) const
+std::vector<std::string> TFormMain::GetFileList(const std::string& Mask) const
 {
-    return {};
+    std::vector<std::string> paths;
+    const std::string folder = ExtractFilePath(Mask);
+    for (const TSearchRec& rec : FindFiles(Mask, faAnyFile))
+        paths.push_back(folder + rec.Name);
+    return paths;
 }

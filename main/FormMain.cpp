@@ -10,12 +10,26 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QShowEvent>
 
 namespace {
 const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates automatically?";
 const std::string ImportItemCaption = "Import Mutators into ";
 } // namespace
+
+// The limits that FormConstrainedResize negotiates become the window's own.
+static void ApplySizeLimits(TFormMain& form)
+{
+    int32_t minWidth = form.minimumWidth();
+    int32_t minHeight = form.minimumHeight();
+    int32_t maxWidth = form.maximumWidth();
+    int32_t maxHeight = form.maximumHeight();
+    form.FormConstrainedResize(&form, minWidth, minHeight, maxWidth, maxHeight);
+    form.setMinimumSize(minWidth, minHeight);
+    form.setMaximumSize(maxWidth, maxHeight);
+}
 
 static void InitResources()
 {
@@ -119,10 +133,8 @@ void TFormMain::WireEvents()
         FApplication.Guard([this] { PageControl1Change(PageControl1); });
     });
 
-    lblCheckForUpdates->installEventFilter(this);
-    ListBoxCache->viewport()->installEventFilter(this);
-    ListViewMaps->viewport()->installEventFilter(this);
-    // objApplicationEvents: every event of the application passes here first.
+    // objApplicationEvents: every event of the application passes here first (the clicks on the
+    // label and the two lists included).
     qApp->installEventFilter(this);
 }
 
@@ -149,7 +161,7 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
     // 1. The size at creation is the smallest the window may take.
     FMinFormWidth = width();
     FMinFormHeight = height();
-    setMinimumSize(FMinFormWidth, FMinFormHeight);
+    ApplySizeLimits(*this);
     // 2.
     FSortColumn = 0;
     FSortDescending = false;
@@ -157,8 +169,11 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
     FApplication.SetTitle(FromQt(windowTitle()));
     // 4.
     SetGameIcon(0);
-    // 5.
-    PageControl1->setCurrentWidget(TabSheetCache);
+    // 5. A page made active from code raises no change event.
+    {
+        const QSignalBlocker quiet(PageControl1);
+        PageControl1->setCurrentWidget(TabSheetCache);
+    }
     PageControl1Change(PageControl1);
     // 6.
     LoadSettingsFromReg();
@@ -193,6 +208,13 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
         miCheckForUpdateClick(nullptr);
 }
 
+void TFormMain::FormConstrainedResize(QObject* /*Sender*/, int32_t& MinWidth, int32_t& MinHeight,
+                                      int32_t& /*MaxWidth*/, int32_t& /*MaxHeight*/)
+{
+    MinWidth = FMinFormWidth;
+    MinHeight = FMinFormHeight;
+}
+
 void TFormMain::SetGameIcon(int Index)
 {
     const QPixmap icon = ImageListIcons.at(size_t(Index)).pixmap(32, 32);
@@ -205,6 +227,12 @@ void TFormMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!FShownOnce) {
+        // Centred on the screen when first shown.
+        FShownOnce = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    }
     FApplication.Guard([this] {
         QWidget* page = PageControl1->currentWidget();
         if (page == TabSheetCache)

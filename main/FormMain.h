@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Services.h"
 #include "platform/Types.h"
+#include "results/Messages.h"
 
 #include "ui_FormMain.h"
 
@@ -23,8 +24,7 @@
 class QTreeWidgetItem;
 class TFormResults;
 
-// Private window messages, numbered from WM_APP + 1.
-constexpr QEvent::Type CM_RUNCONSOLEAPP = QEvent::Type(0x8001);
+// Private window messages, numbered from WM_APP + 1 (CM_RUNCONSOLEAPP: results/Messages.h).
 constexpr QEvent::Type CM_OPENURL = QEvent::Type(0x8002);
 
 // The posted CM_OPENURL: the event owns its copy of the address.
@@ -50,6 +50,8 @@ public:
     void FormShow(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void PageControl1Change(QObject* Sender);
+    void FormConstrainedResize(QObject* Sender, int32_t& MinWidth, int32_t& MinHeight, int32_t& MaxWidth,
+                               int32_t& MaxHeight);
     void cmbModClick(QObject* Sender);
     void ButtonCloseClick(QObject* Sender);
     void miExitClick(QObject* Sender);
@@ -149,8 +151,15 @@ public:
     QLabel* StatusPanel = nullptr;     // the status bar's one panel
 
     // ---- cache/: per-command state of extraction -----------------------------------------------
+    std::string ExtractToFolder; // the Extract To... folder, without a trailing delimiter; empty: move
+    bool UFileYesToAll = false;
+    bool UFileNoToAll = false;
+    bool FolderYesToAll = false;
+    bool FolderNoToAll = false;
 
     // ---- folders/: state of the content list ---------------------------------------------------
+    std::vector<QIcon> imlHeader; // the sort marks: 0 down (descending), 1 up (ascending)
+    bool FSortMarksReady = false; // the header draws its mark to the right of the caption
 
 protected:
     void showEvent(QShowEvent* event) override;

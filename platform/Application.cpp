@@ -11,7 +11,7 @@ void TApplication::SetTitle(const std::string& title)
 
 std::string TApplication::ReportText(const std::string& message)
 {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) <= '.')
+    if (message.empty() || static_cast<unsigned char>(message.back()) <= '.')
         return message;
     return message + ".";
 }

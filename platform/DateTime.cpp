@@ -1,5 +1,7 @@
 #include "platform/DateTime.h"
 
+#include "platform/Text.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -116,7 +118,10 @@ char DecimalSeparator()
 std::string FormatDateTime(const std::string& pattern, TDateTime value)
 {
     const TDateParts p = DecodeDateTime(value);
-    const bool twelveHour = pattern.find("am/pm") != std::string::npos;
+    auto isAmPm = [&](size_t i) { return SameTextAscii(pattern.substr(i, 5), "am/pm"); };
+    bool twelveHour = false;
+    for (size_t i = 0; i < pattern.size() && !twelveHour; ++i)
+        twelveHour = isAmPm(i);
     std::string out;
     auto num = [&](int n, int width) {
         char buf[16];
@@ -132,8 +137,9 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
     for (size_t i = 0; i < pattern.size();) {
         const char c = pattern[i];
         const char lc = char(c | 0x20);
-        if (pattern.compare(i, 5, "am/pm") == 0) {
-            out += p.Hour < 12 ? "am" : "pm";
+        if (isAmPm(i)) {
+            // The marker as the pattern writes it: "am/pm", "AM/PM", "Am/Pm".
+            out += p.Hour < 12 ? pattern.substr(i, 2) : pattern.substr(i + 3, 2);
             i += 5;
         } else if (lc == 'd' || lc == 'm' || lc == 'h' || lc == 'n' || lc == 's') {
             const size_t n = run(i);

@@ -250,6 +250,42 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target)
     return CopyContents(ResolvePath(source), ResolvePath(target));
 }
 
+namespace {
+
+// The copy step of a move to another file system: a link is made again as a link, a file is
+// copied and flushed to its disk before the source may go.
+bool CopyForMove(const std::string& from, const std::string& to, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) {
+        std::string link(size_t(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+        const ssize_t got = ::readlink(from.c_str(), link.data(), link.size());
+        if (got < 0 || size_t(got) >= link.size()) {
+            errno = got < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        link.resize(size_t(got));
+        return ::symlink(link.c_str(), to.c_str()) == 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EXDEV; // a folder is not carried across file systems
+        return false;
+    }
+    if (!CopyContents(from, to))
+        return false;
+    struct stat copied {};
+    const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &copied) == 0 && copied.st_size == st.st_size;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = EIO;
+    }
+    return ok;
+}
+
+} // namespace
+
 bool MoveFileNoReplace(const std::string& source, const std::string& target)
 {
     const std::string from = ResolvePath(source);
@@ -261,12 +297,13 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target)
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0)
         return false;
-    if (::lstat(to.c_str(), &st) == 0) {
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) {
         errno = EEXIST;
         return false;
     }
     // A hard link never replaces an existing name; then the old name goes.
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (!S_ISDIR(st.st_mode) && ::link(from.c_str(), to.c_str()) == 0) {
         if (::unlink(from.c_str()) == 0)
             return true;
         const int saved = errno;
@@ -278,17 +315,11 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target)
         return false;
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EXDEV)
+    // Another file system, or one that knows neither way: copy, check, then delete the source.
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
         return false;
-    // Another file system: copy, check, then delete the source.
-    if (!CopyContents(from, to))
+    if (!CopyForMove(from, to, st))
         return false;
-    struct stat a {}, b {};
-    if (::stat(from.c_str(), &a) != 0 || ::stat(to.c_str(), &b) != 0 || a.st_size != b.st_size) {
-        ::unlink(to.c_str());
-        errno = EIO;
-        return false;
-    }
     if (::unlink(from.c_str()) != 0) {
         const int saved = errno;
         ::unlink(to.c_str());

@@ -1,26 +1,73 @@
 #pragma once
 // Our reader and writer of private-profile INI files ("Cache.ini"), behaving as the Windows
 // private-profile functions do on the files the game writes. Every use reads the file anew.
+//
+// The rules: a line ends at CR LF, LF or CR; a UTF-8 byte order mark at the start is skipped (and
+// kept on rewrite); a line is trimmed of codes 9 to 13, 26 and 32 at both ends; "[" starts a section
+// header whose name runs to the last "]"; ";" starts a comment; any other line with "=" is a key,
+// split at the first "=". Names match ignoring case; of two sections with one name the first is
+// used; of two equal keys the first is read and deleted. Names and values end at a NUL byte, as the
+// strings the Windows functions give. A path is bytes; a relative path names nothing.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// One reading of a section: its key names in file order and what each reads as, for a caller that
+// looks at many keys at once without reading the file for each.
+class TIniSection {
+public:
+    // Every key name in file order, duplicates included.
+    const std::vector<std::string>& Keys() const { return FKeys; }
+    // As TIniFile::ReadString would read the key from the file this was read from.
+    std::string ReadString(const std::string& key, const std::string& defaultValue) const;
+    // Drops the first remaining line of the key, as TIniFile::DeleteKey does in the file.
+    void ForgetKey(const std::string& key);
+    // The same for the name Keys()[index], without looking the name up.
+    std::string ReadStringAt(size_t index, const std::string& defaultValue) const;
+    void ForgetKeyAt(size_t index);
+
+private:
+    friend class TIniFile;
+    // The lines of one name (ignoring case).
+    struct TLines {
+        std::vector<std::string> Values; // raw values of the name's lines, in file order
+        size_t First = 0;                // lines before this one are forgotten
+    };
+    static std::string Read(const TLines& lines, const std::string& defaultValue);
+    std::vector<std::string> FKeys;
+    std::vector<size_t> FLinesOfKey;               // for each of FKeys, its entry in FLines
+    std::vector<TLines> FLines;
+    std::unordered_map<std::string, size_t> FByName; // lower-case name to its entry in FLines
+};
 
 class TIniFile {
 public:
+    // The longest value that is read, in characters (bytes).
+    static constexpr size_t MaxValueLength = 2047;
+
     explicit TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
     const std::string& FileName() const { return FFileName; }
 
     // Every key name of the section, in file order. A missing file gives nothing; a file that
     // exists but cannot be read raises "Could not read " and its path.
     std::vector<std::string> ReadSection(const std::string& section) const;
-    // One value (at most 2,047 characters), or the default.
+    // One value (at most 2,047 characters, one pair of enclosing quotes removed), or the default.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // The whole section in one reading (same failures as ReadSection).
+    TIniSection ReadSectionSnapshot(const std::string& section) const;
     // Deletes the first line of the key, written at once; raises "Could not update " and the path
     // when the file cannot be rewritten. A key that is not there changes and writes nothing.
     void DeleteKey(const std::string& section, const std::string& key);
+    // Deletes the keys one after the other, as that many DeleteKey calls would, in one rewrite.
+    void DeleteKeys(const std::string& section, const std::vector<std::string>& keys);
     // Raises "Could not update " and the path when a deletion could not be written now.
     void CheckUpdatable() const;
 
 private:
     std::string FFileName;
 };
+
+// Texts of the failures (followed by the file's path).
+inline const std::string CouldNotReadText = "Could not read ";
+inline const std::string CouldNotUpdateText = "Could not update ";

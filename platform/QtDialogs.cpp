@@ -44,6 +44,7 @@ void CentreOnScreen(QWidget& box)
 TModalResult QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     QMessageBox box(IconOf(type), QString::fromLatin1(CaptionOf(type)), ToDisplay(text));
+    box.setTextFormat(Qt::PlainText);
     struct Choice {
         unsigned bit;
         QMessageBox::StandardButton button;
@@ -82,6 +83,7 @@ TModalResult QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TM
 void QtDialogs::ShowMessage(const std::string& text)
 {
     QMessageBox box(QMessageBox::NoIcon, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     CentreOnScreen(box);
     box.exec();
 }
@@ -89,6 +91,7 @@ void QtDialogs::ShowMessage(const std::string& text)
 void QtDialogs::ShowErrorReport(const std::string& text)
 {
     QMessageBox box(QMessageBox::Critical, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     CentreOnScreen(box);
     box.exec();
 }

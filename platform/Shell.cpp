@@ -54,9 +54,7 @@ std::string FindOnPath(const std::string& name)
         size_t next = dirs.find(':', pos);
         if (next == std::string::npos)
             next = dirs.size();
-        std::string dir = dirs.substr(pos, next - pos);
-        if (dir.empty())
-            dir = ".";
+        const std::string dir = next > pos ? dirs.substr(pos, next - pos) : std::string(".");
         const std::string candidate = IncludeTrailingPathDelimiter(dir) + name;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -145,12 +143,18 @@ int TPosixShell::ShellExecute(const std::string& operation, const std::string& f
         if (!IsAbsolutePath(resolved))
             return 2;
         struct stat st {};
-        if (::stat(resolved.c_str(), &st) != 0)
-            return CodeOfErrno(errno);
+        if (::stat(resolved.c_str(), &st) != 0) {
+            const int error = errno;
+            // A missing folder on the way is "path not found", a missing file "file not found".
+            if (error == ENOENT && !DirectoryExists(ExtractFilePath(resolved)))
+                return 3;
+            return CodeOfErrno(error);
+        }
         if (S_ISREG(st.st_mode) && ::access(resolved.c_str(), X_OK) == 0) {
-            // An executable: started itself with its parameters.
+            // An executable: started itself with its parameters. The parameters are split behind
+            // an empty program name, so that nothing in the program's own path can move them.
             program = resolved;
-            args = SplitCommandLine("\"" + resolved + "\" " + parameters);
+            args = SplitCommandLine("\"\" " + parameters);
             args[0] = resolved;
         } else {
             // A document: handed to the program registered for it.

@@ -10,7 +10,7 @@ QString ToDisplay(const std::string& bytes);
 std::string FromQt(const QString& text);
 // Lower-cases the letters A to Z only.
 std::string AsciiLower(std::string text);
-// Compares ignoring the case of A to Z; <0, 0, >0.
+// Compares ignoring the case of A to Z (letters ordered as upper case); <0, 0, >0.
 int CompareTextAscii(const std::string& a, const std::string& b);
 bool SameTextAscii(const std::string& a, const std::string& b);
 bool StartsWith(const std::string& text, const std::string& prefix);

@@ -1,0 +1,291 @@
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "tests/support/Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string Key = "SOFTWARE\\Orvandel\\GDQuarnel";
+const std::string Head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n";
+
+std::string ErrorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+TEST(Registry, FileLiesUnderXdgConfigHome)
+{
+    GameFixture fx;
+    EXPECT_EQ(RegistryFilePath(), fx.RegistryPath());
+    const std::string saved = ::getenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(RegistryFilePath(), std::string(::getenv("HOME")) + "/.config/GDQuarnel/registry.reg");
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+}
+
+TEST(Registry, MissingFileOpensNothingAndWritesNothing)
+{
+    GameFixture fx;
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly(Key));
+    EXPECT_FALSE(reg.OpenKey(Key, false));
+    EXPECT_FALSE(fx.Exists("config/GDQuarnel/registry.reg"));
+}
+
+TEST(Registry, CreatingAKeyMakesTheFileAndItsParentsExist)
+{
+    GameFixture fx;
+    fs::remove_all(fx.Root + "config");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key + "\\GD", true));
+    EXPECT_EQ(fx.ReadRegistry(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel\\GD]\n");
+    TRegistry other;
+    EXPECT_TRUE(other.OpenKeyReadOnly("software\\orvandel"));
+    EXPECT_TRUE(other.OpenKeyReadOnly(Key));
+    EXPECT_FALSE(other.OpenKeyReadOnly(Key + "\\G"));
+}
+
+TEST(Registry, DwordAndStringValuesRoundTripIgnoringCase)
+{
+    GameFixture fx;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteInteger("FirstRun", 1);
+    reg.WriteInteger("Big", -2);
+    reg.WriteBool("Flag", true);
+    reg.WriteString("Path", "/games/\"GD\"\\x");
+    reg.WriteString("", "default");
+    reg.WriteInteger("FIRSTRUN", 0); // the same value, whatever the case
+    reg.CloseKey();
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000000\n\"Big\"=dword:fffffffe\n\"Flag\"=dword:00000001\n"
+                                        "\"Path\"=\"/games/\\\"GD\\\"\\\\x\"\n@=\"default\"\n");
+
+    TRegistry read;
+    ASSERT_TRUE(read.OpenKeyReadOnly("SOFTWARE\\ORVANDEL\\gdquarnel"));
+    EXPECT_TRUE(read.ValueExists("firstrun"));
+    EXPECT_EQ(read.ReadInteger("FirstRun"), 0);
+    EXPECT_EQ(read.ReadInteger("big"), -2);
+    EXPECT_TRUE(read.ReadBool("Flag"));
+    EXPECT_EQ(read.ReadString("Path"), "/games/\"GD\"\\x");
+    EXPECT_EQ(read.ReadString(""), "default");
+    EXPECT_EQ(read.ReadString("Missing"), "");
+    EXPECT_EQ(read.GetDataType("Path"), TRegDataType::rdString);
+    EXPECT_EQ(read.GetDataType("Big"), TRegDataType::rdInteger);
+    EXPECT_EQ(read.GetDataType("Missing"), TRegDataType::rdUnknown);
+    EXPECT_FALSE(read.ValueExists("Missing"));
+}
+
+TEST(Registry, TheTwoRootsAreApart)
+{
+    GameFixture fx;
+    TRegistry classes(TRootKey::HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(classes.OpenKey("Grimmerdeep.Map\\Shell\\open\\command", true));
+    classes.WriteString("", "/g/System/Game.bin %1");
+    TRegistry machine(TRootKey::HKEY_LOCAL_MACHINE);
+    EXPECT_FALSE(machine.OpenKeyReadOnly("Grimmerdeep.Map"));
+    TRegistry again(TRootKey::HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(again.OpenKeyReadOnly("grimmerdeep.map\\shell\\open\\command"));
+    EXPECT_EQ(again.ReadString(""), "/g/System/Game.bin %1");
+}
+
+TEST(Registry, WrongTypeNamesTheValue)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"Text\"=\"yes\"\n\"Number\"=dword:00000001\n\"Bad\"=dword:xyz\n\"Blob\"=hex:01,02\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Key));
+    EXPECT_EQ(ErrorOf([&] { reg.ReadBool("Text"); }), "Invalid data type for 'Text'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("text"); }), "Invalid data type for 'text'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Number"); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Bad"); }), "Invalid data type for 'Bad'");
+    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Blob"); }), "Invalid data type for 'Blob'");
+    EXPECT_TRUE(reg.ValueExists("Bad"));
+    EXPECT_EQ(reg.GetDataType("Blob"), TRegDataType::rdBinary);
+}
+
+TEST(Registry, HexStringsAndContinuationLinesAreRead)
+{
+    GameFixture fx;
+    // "ab" as REG_EXPAND_SZ over two lines, "hi" as REG_SZ in hex.
+    fx.WriteRegistry(Head + "\"Expand\"=hex(2):61,\\\n  62,00\n\"Plain\"=hex(1):68,69,00\n\"After\"=dword:00000002\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Key));
+    EXPECT_EQ(reg.ReadString("Expand"), "ab");
+    EXPECT_EQ(reg.GetDataType("Expand"), TRegDataType::rdExpandString);
+    EXPECT_EQ(reg.ReadString("Plain"), "hi");
+    EXPECT_EQ(reg.ReadInteger("After"), 2);
+}
+
+TEST(Registry, ALineBreakInAStringCannotMakeALineOfItsOwn)
+{
+    GameFixture fx;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("Text", "one\n\"FirstRun\"=dword:00000001");
+    EXPECT_FALSE(reg.ValueExists("FirstRun"));
+    EXPECT_EQ(reg.ReadString("Text"), "one\n\"FirstRun\"=dword:00000001");
+}
+
+TEST(Registry, LinesItCannotReadAreKeptWhenItWrites)
+{
+    GameFixture fx;
+    const std::string before = "REGEDIT4\r\n"
+                               "; a note by hand\r\n"
+                               "\r\n"
+                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\r\n"
+                               "garbage without equals\r\n"
+                               "\"FirstRun\"=dword:00000001\r\n"
+                               "\"Broken=\"unterminated\r\n"
+                               "\r\n"
+                               "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+                               "\"Elsewhere\"=dword:00000005\r\n"
+                               "[unclosed\r\n"
+                               "\"Tail\"=\"no newline at the end\"";
+    fx.WriteRegistry(before);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_FALSE(reg.ValueExists("Elsewhere")); // below a deletion line, not in the key
+    reg.WriteInteger("FirstRun", 0);
+    reg.WriteInteger("AutoUpdateCheck", 1);
+    EXPECT_EQ(fx.ReadRegistry(), "REGEDIT4\r\n"
+                                 "; a note by hand\r\n"
+                                 "\r\n"
+                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\r\n"
+                                 "garbage without equals\r\n"
+                                 "\"FirstRun\"=dword:00000000\r\n"
+                                 "\"Broken=\"unterminated\r\n"
+                                 "\"AutoUpdateCheck\"=dword:00000001\r\n"
+                                 "\r\n"
+                                 "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+                                 "\"Elsewhere\"=dword:00000005\r\n"
+                                 "[unclosed\r\n"
+                                 "\"Tail\"=\"no newline at the end\"");
+    // A new key goes to the end; the last line gets its line break.
+    TRegistry sub;
+    ASSERT_TRUE(sub.OpenKey(Key + "\\GD", true));
+    sub.WriteBool("DoUCCExportCache", true);
+    EXPECT_TRUE(EndsWith(fx.ReadRegistry(), "\"Tail\"=\"no newline at the end\"\n\r\n"
+                                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel\\GD]\r\n"
+                                            "\"DoUCCExportCache\"=dword:00000001\r\n"));
+}
+
+TEST(Registry, TheLastOfTwinLinesCountsAndIsTheOneReplaced)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"FirstRun\"=dword:00000009\n\n"
+                     "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000003\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_EQ(reg.ReadInteger("FirstRun"), 3);
+    reg.WriteInteger("FirstRun", 0);
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n"
+                                        "\"FirstRun\"=dword:00000009\n\n"
+                                        "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000000\n");
+}
+
+TEST(Registry, ReadOnlyOpensNeverWrite)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n");
+    const ino_t inode = InodeOf(fx.RegistryPath());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Key));
+    EXPECT_EQ(reg.ReadInteger("FirstRun"), 1);
+    EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("FirstRun", 0); }), "Failed to set data for 'FirstRun'");
+    EXPECT_FALSE(reg.OpenKeyReadOnly(Key + "\\GD"));
+    reg.CloseKey();
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000001\n");
+    EXPECT_EQ(InodeOf(fx.RegistryPath()), inode);
+}
+
+TEST(Registry, AFullAccessOpenFailsWhenTheFileCannotBeWritten)
+{
+    GameFixture fx;
+    // The folder of the registry file is a file: nothing can be written there.
+    fs::remove_all(fx.Root + "config/GDQuarnel");
+    fx.Write("config/GDQuarnel", "not a folder");
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(Key, true));
+    EXPECT_FALSE(reg.OpenKeyReadOnly(Key));
+    EXPECT_EQ(fx.Read("config/GDQuarnel"), "not a folder");
+}
+
+TEST(Registry, AReadOnlyFileIsNotOpenedForWriting)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head);
+    ::chmod(fx.RegistryPath().c_str(), 0444);
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKey(Key, true));
+    EXPECT_TRUE(reg.OpenKeyReadOnly(Key));
+}
+
+TEST(Registry, AnUnreadableFileIsNeitherReadNorReplaced)
+{
+    GameFixture fx;
+    // A folder in place of the file: it exists, but cannot be read as text.
+    fx.MakeDir("config/GDQuarnel/registry.reg");
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly(Key));
+    EXPECT_FALSE(reg.OpenKey(Key, true));
+    EXPECT_TRUE(fs::is_directory(fx.RegistryPath()));
+}
+
+TEST(Registry, WritesReplaceTheWholeFileAtOnce)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n");
+    ::chmod(fx.RegistryPath().c_str(), 0640);
+    const ino_t inode = InodeOf(fx.RegistryPath());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    reg.WriteInteger("FirstRun", 0);
+    // A new file took the old one's place by a rename, with the old one's permission bits, and no
+    // temporary file is left beside it.
+    EXPECT_NE(InodeOf(fx.RegistryPath()), inode);
+    struct stat st {};
+    ::stat(fx.RegistryPath().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(FolderEntries(fx.Root + "config/GDQuarnel"), std::vector<std::string>{"registry.reg"});
+}
+
+TEST(Registry, ALinkedFileStaysALink)
+{
+    GameFixture fx;
+    const std::string target = fx.Write("elsewhere/settings.reg", Head);
+    fx.MakeDir("config/GDQuarnel");
+    fs::create_symlink(target, fx.RegistryPath());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    reg.WriteInteger("FirstRun", 0);
+    EXPECT_TRUE(fs::is_symlink(fx.RegistryPath()));
+    EXPECT_EQ(fx.Read("elsewhere/settings.reg"), Head + "\"FirstRun\"=dword:00000000\n");
+}
