@@ -2,6 +2,8 @@
 // as a user would type it: a shell loop that runs one mv and one sed -i per entry.
 
 #include "main/FormMain.h"
+#include "platform/FileSys.h"
+#include "platform/IniFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -170,5 +172,49 @@ void BM_ShellLoopMvAndSed(benchmark::State& state)
                                                      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ShellLoopMvAndSed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The share of the index: the two look-ups and the one deletion that each extracted entry costs.
+void BM_IndexWorkAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            GeneratedGame game;
+            TIniFile index(game.Game + "Cache/Cache.ini");
+            state.ResumeTiming();
+            for (int i = CacheKeys - SelectedEvery; i >= 0; i -= SelectedEvery) {
+                benchmark::DoNotOptimize(index.ReadString("Cache", KeyOf(i), std::string()));
+                benchmark::DoNotOptimize(index.ReadString("Cache", KeyOf(i), std::string()));
+                index.DeleteKey("Cache", KeyOf(i));
+            }
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_IndexWorkAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The share of the destination test: one test for a name that is not there yet, in a folder
+// that fills up to 1,000 files.
+void BM_DestinationTestsAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            GeneratedGame game;
+            const std::string folder = game.Game + "Textures/";
+            state.ResumeTiming();
+            for (int i = 0; i < CacheKeys / SelectedEvery; ++i) {
+                benchmark::DoNotOptimize(FileExists(folder + NameOf(i)));
+                state.PauseTiming();
+                std::ofstream(folder + NameOf(i)) << "x";
+                state.ResumeTiming();
+            }
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DestinationTestsAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

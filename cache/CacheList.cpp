@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -39,7 +42,7 @@ bool FarApart(TDateTime a, TDateTime b)
 }
 
 // Ignoring the case of A to Z.
-bool SameTextAt(const std::string& text, size_t pos, const std::string& part)
+bool SameTextAt(std::string_view text, size_t pos, std::string_view part)
 {
     if (text.size() < pos + part.size())
         return false;
@@ -55,6 +58,26 @@ bool SameTextAt(const std::string& text, size_t pos, const std::string& part)
     }
     return true;
 }
+
+struct TTextHash {
+    size_t operator()(std::string_view text) const
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (char c : text) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+            hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+        }
+        return size_t(hash);
+    }
+};
+
+struct TSameText {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() == b.size() && SameTextAt(a, 0, b);
+    }
+};
 
 bool StartsWithText(const std::string& text, const std::string& prefix)
 {
@@ -73,14 +96,31 @@ public:
     explicit TCacheFolderListing(const std::string& folder)
         : FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(ResolvePath(folder))))
     {
-        // For each place in the folder's order, the next name ending with ".uxx".
+        // For each place in the folder's order, the next name ending with ".uxx"; and for each name
+        // "K.uxx", where the first of that name stands.
         FNextUxx.assign(FEntries.size() + 1, FEntries.size());
+        FByStem.reserve(FEntries.size());
         for (size_t i = FEntries.size(); i-- > 0;)
             FNextUxx[i] = EndsWithText(FEntries[i].Name, CacheFileExt) ? i : FNextUxx[i + 1];
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FNextUxx[i] == i) {
+                const std::string_view name = FEntries[i].Name;
+                FByStem.try_emplace(name.substr(0, name.size() - CacheFileExt.size()), i);
+            }
     }
+    // The name table points into the entries.
+    TCacheFolderListing(const TCacheFolderListing&) = delete;
+    TCacheFolderListing& operator=(const TCacheFolderListing&) = delete;
 
     const TSearchRec* FirstMatch(const std::string& key) const
     {
+        // Mostly the first match is "K.uxx" itself: so when no name before it begins with K.
+        const auto plain = FByStem.find(std::string_view(key));
+        if (plain != FByStem.end()) {
+            const size_t i = plain->second;
+            if (i == 0 || !StartsWithText(FEntries[i - 1].Name, key))
+                return &FEntries[i];
+        }
         // The folder search gives the names sorted ignoring case, so the names that begin with the
         // key stand together.
         const auto begin = std::lower_bound(FEntries.begin(), FEntries.end(), key,
@@ -100,6 +140,7 @@ public:
 private:
     std::vector<TSearchRec> FEntries;
     std::vector<size_t> FNextUxx;
+    std::unordered_map<std::string_view, size_t, TTextHash, TSameText> FByStem;
 };
 
 } // namespace

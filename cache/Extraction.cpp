@@ -7,6 +7,8 @@
 #include "platform/SelectDirectory.h"
 #include "platform/Text.h"
 
+#include <stdexcept>
+
 namespace {
 const std::string NoCurrentLineText = "Please select a file to extract.";
 const std::string SeparatorWarningText = "The dashed lines are separators to help identify which cache items were "
@@ -171,7 +173,10 @@ void TFormMain::ButtonExtractClick(QObject* Sender)
 
 bool TFormMain::ExtractCacheItem(int Index)
 {
-    QListWidgetItem& line = *ListBoxCache->item(Index);
+    QListWidgetItem* item = ListBoxCache->item(Index);
+    if (!item)
+        throw std::out_of_range("No cache list line " + std::to_string(Index));
+    QListWidgetItem& line = *item;
     // 1.
     if (!HasCacheKey(line))
         throw Exception(EntryNotFoundText(LineFileName(line)));

@@ -123,13 +123,7 @@ void TFormMain::WireEvents()
     connect(ListViewMaps->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { FApplication.Guard([&] { ListViewMapsColumnClick(column); }); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        FApplication.Guard([this] {
-            QWidget* page = PageControl1->currentWidget();
-            if (page == TabSheetCache)
-                TabSheetCacheShow(page);
-            else if (page)
-                TabSheetFoldersShow(page);
-        });
+        FApplication.Guard([this] { ActivePageShow(); });
         FApplication.Guard([this] { PageControl1Change(PageControl1); });
     });
 
@@ -233,14 +227,18 @@ void TFormMain::showEvent(QShowEvent* event)
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     }
-    FApplication.Guard([this] {
-        QWidget* page = PageControl1->currentWidget();
-        if (page == TabSheetCache)
-            TabSheetCacheShow(page);
-        else if (page)
-            TabSheetFoldersShow(page);
-    });
+    FApplication.Guard([this] { ActivePageShow(); });
     FApplication.Guard([this] { FormShow(this); });
+}
+
+// The show event of the active page.
+void TFormMain::ActivePageShow()
+{
+    QWidget* page = PageControl1->currentWidget();
+    if (page == TabSheetCache)
+        TabSheetCacheShow(page);
+    else if (page)
+        TabSheetFoldersShow(page);
 }
 
 void TFormMain::FormShow(QObject* /*Sender*/)

@@ -173,6 +173,7 @@ private:
     void Wire(Source* source, Signal signal, Handler handler);
     void WireEvents();
     void SetGameIcon(int Index);
+    void ActivePageShow();
 
     TPlatformServices FServices;
     TApplication FApplication;

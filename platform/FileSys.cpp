@@ -88,6 +88,23 @@ TDateTime UnixTimeToDateTime(time_t seconds)
     return EncodeDateTime(parts);
 }
 
+std::string FirstNameMatching(const std::string& folder, const std::string& name)
+{
+    std::string first;
+    if (!IsAbsolutePath(folder))
+        return first;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* ent = ::readdir(dir)) {
+            const std::string entry = ent->d_name;
+            if (entry != "." && entry != ".." && SameTextAscii(entry, name)
+                && (first.empty() || Less(TSearchRec{entry}, TSearchRec{first})))
+                first = entry;
+        }
+        ::closedir(dir);
+    }
+    return first;
+}
+
 std::vector<TSearchRec> ReadDirectory(const std::string& folder)
 {
     std::vector<TSearchRec> entries;
@@ -242,6 +259,10 @@ bool CopyContents(const std::string& source, const std::string& target)
     }
     return ok;
 }
+
+} // namespace
+
+namespace {
 
 } // namespace
 

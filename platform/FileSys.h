@@ -29,6 +29,10 @@ struct TSearchRec {
 // A folder that cannot be read gives an empty list.
 std::vector<TSearchRec> ReadDirectory(const std::string& folder);
 
+// The first entry of a folder (in ReadDirectory's order) whose name matches `name` ignoring case,
+// from one read of the folder's names; empty when there is none.
+std::string FirstNameMatching(const std::string& folder, const std::string& name);
+
 // Wildcard match of one name: '*' and '?', ignoring case; "*.*" matches every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
 

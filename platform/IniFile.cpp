@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ bool IsBlank(char c)
     return (c >= 9 && c <= 13) || c == 26 || c == ' ';
 }
 
-std::string TrimLeft(const std::string& text)
+std::string_view TrimLeft(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && IsBlank(text[i]))
@@ -24,7 +25,7 @@ std::string TrimLeft(const std::string& text)
     return text.substr(i);
 }
 
-std::string TrimRight(const std::string& text)
+std::string_view TrimRight(std::string_view text)
 {
     size_t n = text.size();
     while (n > 0 && IsBlank(text[n - 1]))
@@ -32,18 +33,15 @@ std::string TrimRight(const std::string& text)
     return text.substr(0, n);
 }
 
-std::string Trim(const std::string& text)
+std::string_view Trim(std::string_view text)
 {
     return TrimLeft(TrimRight(text));
 }
 
 // A name or value ends at a NUL byte, as the strings the Windows functions give.
-std::string UpToNul(std::string text)
+std::string UpToNul(std::string_view text)
 {
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos)
-        text.resize(nul);
-    return text;
+    return std::string(text.substr(0, text.find('\0')));
 }
 
 enum class TLineKind { Header, Key };
@@ -73,13 +71,13 @@ std::vector<TIniLine> ParseLines(const std::string& bytes)
             if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
                 ++next;
         }
-        const std::string text = Trim(bytes.substr(pos, end - pos));
-        if (!text.empty() && text[0] == '[' && text.find(']') != std::string::npos) {
+        const std::string_view text = Trim(std::string_view(bytes).substr(pos, end - pos));
+        if (!text.empty() && text[0] == '[' && text.find(']') != std::string_view::npos) {
             const size_t close = text.rfind(']');
             lines.push_back({TLineKind::Header, UpToNul(Trim(text.substr(1, close - 1))), {}, pos, next});
         } else if (!text.empty() && text[0] != ';') {
             const size_t equals = text.find('=');
-            if (equals != std::string::npos)
+            if (equals != std::string_view::npos)
                 lines.push_back({TLineKind::Key, UpToNul(TrimRight(text.substr(0, equals))),
                                  UpToNul(TrimLeft(text.substr(equals + 1))), pos, next});
         }
@@ -246,32 +244,39 @@ TReplaced ReplaceFile(const std::string& path, const std::string& shownPath, con
 
 } // namespace
 
-std::string TIniSection::Read(const TLines& lines, const std::string& defaultValue)
+std::string TIniSection::Read(size_t name, const std::string& defaultValue) const
 {
-    return lines.First < lines.Values.size() ? ValueReadAlone(lines.Values[lines.First]) : defaultValue;
+    const size_t line = FFirst[name];
+    return line == std::string::npos ? defaultValue : ValueReadAlone(FValues[line]);
+}
+
+void TIniSection::Forget(size_t name)
+{
+    if (FFirst[name] != std::string::npos)
+        FFirst[name] = FNextSame[FFirst[name]];
 }
 
 std::string TIniSection::ReadString(const std::string& key, const std::string& defaultValue) const
 {
     const auto found = FByName.find(AsciiLower(key));
-    return found == FByName.end() ? defaultValue : Read(FLines[found->second], defaultValue);
+    return found == FByName.end() ? defaultValue : Read(found->second, defaultValue);
 }
 
 void TIniSection::ForgetKey(const std::string& key)
 {
     const auto found = FByName.find(AsciiLower(key));
     if (found != FByName.end())
-        ++FLines[found->second].First;
+        Forget(found->second);
 }
 
 std::string TIniSection::ReadStringAt(size_t index, const std::string& defaultValue) const
 {
-    return Read(FLines[FLinesOfKey.at(index)], defaultValue);
+    return Read(FNameOf.at(index), defaultValue);
 }
 
 void TIniSection::ForgetKeyAt(size_t index)
 {
-    ++FLines[FLinesOfKey.at(index)].First;
+    Forget(FNameOf.at(index));
 }
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
@@ -298,18 +303,28 @@ TIniSection TIniFile::ReadSectionSnapshot(const std::string& section) const
     std::string bytes;
     if (!ReadIndexBytes(FFileName, bytes))
         return result;
-    const std::vector<TIniLine> lines = ParseLines(bytes);
+    std::vector<TIniLine> lines = ParseLines(bytes);
     const std::vector<const TIniLine*> keys = SectionKeys(lines, section);
-    result.FKeys.reserve(keys.size());
-    result.FLinesOfKey.reserve(keys.size());
-    result.FByName.reserve(keys.size());
-    for (const TIniLine* line : keys) {
-        const auto [entry, added] = result.FByName.try_emplace(AsciiLower(line->Name), result.FLines.size());
-        if (added)
-            result.FLines.emplace_back();
-        result.FLines[entry->second].Values.push_back(line->Value);
-        result.FKeys.push_back(line->Name);
-        result.FLinesOfKey.push_back(entry->second);
+    const size_t count = keys.size();
+    result.FKeys.reserve(count);
+    result.FValues.reserve(count);
+    result.FNextSame.assign(count, std::string::npos);
+    result.FNameOf.reserve(count);
+    result.FByName.reserve(count);
+    std::vector<size_t> lastOfName;
+    for (size_t i = 0; i < count; ++i) {
+        TIniLine& line = lines[size_t(keys[i] - lines.data())];
+        const auto [entry, added] = result.FByName.try_emplace(AsciiLower(line.Name), result.FFirst.size());
+        if (added) {
+            result.FFirst.push_back(i);
+            lastOfName.push_back(i);
+        } else {
+            result.FNextSame[lastOfName[entry->second]] = i;
+            lastOfName[entry->second] = i;
+        }
+        result.FNameOf.push_back(entry->second);
+        result.FKeys.push_back(std::move(line.Name));
+        result.FValues.push_back(std::move(line.Value));
     }
     return result;
 }

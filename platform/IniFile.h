@@ -29,16 +29,15 @@ public:
 
 private:
     friend class TIniFile;
-    // The lines of one name (ignoring case).
-    struct TLines {
-        std::vector<std::string> Values; // raw values of the name's lines, in file order
-        size_t First = 0;                // lines before this one are forgotten
-    };
-    static std::string Read(const TLines& lines, const std::string& defaultValue);
+    std::string Read(size_t name, const std::string& defaultValue) const;
+    void Forget(size_t name);
+
     std::vector<std::string> FKeys;
-    std::vector<size_t> FLinesOfKey;               // for each of FKeys, its entry in FLines
-    std::vector<TLines> FLines;
-    std::unordered_map<std::string, size_t> FByName; // lower-case name to its entry in FLines
+    std::vector<std::string> FValues;                // raw value of each of FKeys
+    std::vector<size_t> FNextSame;                   // the next line of the same name, or npos
+    std::vector<size_t> FNameOf;                     // for each of FKeys, its name number
+    std::vector<size_t> FFirst;                      // for each name, its first line left, or npos
+    std::unordered_map<std::string, size_t> FByName; // lower-case name to its number
 };
 
 class TIniFile {

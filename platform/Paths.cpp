@@ -78,19 +78,12 @@ std::string ResolvePath(const std::string& path)
         if (!part.empty()) {
             std::string candidate = result + part;
             if (resolving && !Exists(candidate)) {
-                const std::string folder = result.empty() ? std::string(".") : result;
-                bool found = false;
-                if (part != "." && part != "..") {
-                    for (const TSearchRec& rec : ReadDirectory(folder)) {
-                        if (SameTextAscii(rec.Name, part)) {
-                            candidate = result + rec.Name;
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-                if (!found)
+                const std::string match =
+                    (part == "." || part == "..") ? std::string() : FirstNameMatching(result, part);
+                if (match.empty())
                     resolving = false;
+                else
+                    candidate = result + match;
             }
             result = candidate;
         }

@@ -277,6 +277,16 @@ TEST_F(CacheList, ShowingTheTabAndRefreshRebuildTheList)
     EXPECT_EQ(Keys(), (Lines{"k1", "-"}));
 }
 
+TEST_F(CacheList, FindsTheCacheFolderAndIndexIgnoringCase)
+{
+    fx.Write("Game/cache/cache.ini", "[Cache]\nk=a.utx\n");
+    fx.Write("Game/cache/K.uxx");
+    fx.SetTime("Game/cache/K.uxx", At(10, 0));
+    EXPECT_EQ(Refresh(), (Lines{" 03/07/09 10:00:00 - a.utx"}));
+    EXPECT_EQ(FindCacheFile(CacheFolder(), "k"), CacheFolder() + "k.uxx");
+    EXPECT_TRUE(FileExists(FindCacheFile(CacheFolder(), "k")));
+}
+
 TEST_F(CacheList, NamesThatAreNotUtf8KeepTheirBytes)
 {
     Index("[Cache]\n\xE9k=caf\xE9.utx\n");
