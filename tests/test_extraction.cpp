@@ -4,6 +4,7 @@
 #include "cache/CacheLines.h"
 #include "platform/SelectDirectory.h"
 #include "platform/Text.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Wait.h"
 
@@ -554,28 +555,6 @@ TEST_F(ExtractionTest, AnIndexThatCannotBeRewrittenRefusesTheMoveButNotTheCopy)
         ::chmod(indexPath.c_str(), 0644);
     }
 }
-
-namespace {
-// Files may grow no larger than `limit` bytes while it lives: any rewrite of a longer file fails,
-// while a move within one file system (a rename) still works.
-struct FileSizeLimit {
-    rlimit Saved{};
-    void (*SavedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &Saved);
-        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = Saved;
-        lowered.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, SavedHandler);
-    }
-};
-} // namespace
 
 TEST_F(ExtractionTest, ARewriteThatFailsAfterTheMovePutsTheFileBack)
 {

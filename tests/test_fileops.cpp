@@ -1,6 +1,7 @@
 // Move and copy that never replace a file, within one file system and across two.
 
 #include "platform/FileSys.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -56,24 +57,6 @@ struct OtherFileSystem {
     }
 };
 
-// Files may grow no larger than `limit` bytes while it lives.
-struct FileSizeLimit {
-    rlimit Saved{};
-    void (*SavedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &Saved);
-        SavedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = Saved;
-        lowered.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &Saved);
-        std::signal(SIGXFSZ, SavedHandler);
-    }
-};
 
 } // namespace
 

@@ -21,19 +21,6 @@ const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates auto
 const std::string LocateManually = "You must locate the GD folder manually.";
 const std::string BrowseText = "Select Your Grimmerdeep base Folder";
 
-// Runs the message loop and ends it the way `end` does; fails instead of hanging.
-void RunAndEnd(TFormMain& form, const std::function<void()>& end)
-{
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the program did not end";
-        QCoreApplication::exit(1);
-    });
-    bound.start(10000);
-    QTimer::singleShot(0, end);
-    EXPECT_EQ(RunMainLoop(form), 0);
-}
 
 std::vector<QAction*> VisibleMenus(TFormMain& form)
 {

@@ -27,19 +27,6 @@ std::unique_ptr<TFormMain> Start(GameFixture& fx, const std::string& registry, b
     return std::make_unique<TFormMain>(std::move(services));
 }
 
-// Runs the message loop and ends it the way `end` does.
-void RunAndEnd(TFormMain& form, const std::function<void()>& end)
-{
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the program did not end";
-        QCoreApplication::exit(1);
-    });
-    bound.start(10000);
-    QTimer::singleShot(0, end);
-    EXPECT_EQ(RunMainLoop(form), 0);
-}
 
 bool FirstRunAsked(const ScriptedDialogs& d)
 {

@@ -7,8 +7,12 @@
 #include "tests/support/Fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 
@@ -50,4 +54,18 @@ inline bool AnyWindowVisible()
         if (w->isVisible())
             return true;
     return false;
+}
+
+// Runs the message loop and ends it the way `end` does; fails instead of hanging.
+inline void RunAndEnd(TFormMain& form, const std::function<void()>& end)
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the program did not end";
+        QCoreApplication::exit(1);
+    });
+    bound.start(10000);
+    QTimer::singleShot(0, end);
+    EXPECT_EQ(RunMainLoop(form), 0);
 }
