@@ -232,14 +232,12 @@ std::string TFormMain::ReadCacheEntry(const std::string& Key, bool Delete)
     // 2.
     if (!FileExists(indexPath))
         return {};
-    // 3.
+    // 3., 4. A value that is not empty loses its line, in the same reading of the index.
     TIniFile index(indexPath);
-    const std::string value = index.ReadString(CacheSection, Key, std::string());
-    // 4.
-    if (!value.empty() && Delete)
-        index.DeleteKey(CacheSection, Key);
+    if (Delete)
+        return index.TakeString(CacheSection, Key, std::string());
     // 5.
-    return value;
+    return index.ReadString(CacheSection, Key, std::string());
 }
 
 std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key)

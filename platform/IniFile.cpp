@@ -5,10 +5,16 @@
 #include "platform/Types.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -39,79 +45,139 @@ std::string_view Trim(std::string_view text)
 }
 
 // A name or value ends at a NUL byte, as the strings the Windows functions give.
-std::string UpToNul(std::string_view text)
+std::string_view UpToNul(std::string_view text)
 {
-    return std::string(text.substr(0, text.find('\0')));
+    const size_t nul = text.find('\0');
+    return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Names match ignoring the case of A to Z.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
 }
 
 enum class TLineKind { Header, Key };
 
-// A line that matters: a section header or a key. Begin and Next delimit its bytes in the file,
-// its line end included.
+// A line that matters: a section header or a key, viewing the file's bytes. Begin and Next delimit
+// its bytes in the file, its line end included.
 struct TIniLine {
-    TLineKind Kind;
-    std::string Name;
-    std::string Value; // raw: trimmed, quotes still on
-    size_t Begin;
-    size_t Next;
+    TLineKind Kind = TLineKind::Key;
+    std::string_view Name;
+    std::string_view Value; // raw: trimmed, quotes still on
+    size_t Begin = 0;
+    size_t Next = 0;
 };
 
-std::vector<TIniLine> ParseLines(const std::string& bytes)
-{
-    std::vector<TIniLine> lines;
-    size_t pos = StartsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        size_t next;
-        if (end == std::string::npos) {
-            end = bytes.size();
-            next = end;
-        } else {
-            next = end + 1;
-            if (bytes[end] == '\r' && next < bytes.size() && bytes[next] == '\n')
-                ++next;
-        }
-        const std::string_view text = Trim(std::string_view(bytes).substr(pos, end - pos));
-        if (!text.empty() && text[0] == '[' && text.find(']') != std::string_view::npos) {
-            const size_t close = text.rfind(']');
-            lines.push_back({TLineKind::Header, UpToNul(Trim(text.substr(1, close - 1))), {}, pos, next});
-        } else if (!text.empty() && text[0] != ';') {
+// Walks the lines of a file's bytes that matter, in file order, without copying them.
+class TLineScanner {
+public:
+    explicit TLineScanner(std::string_view bytes)
+        : FBytes(bytes), FPos(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)
+    {
+    }
+
+    // The next header or key line; false at the end of the file. With `only`, key lines whose name
+    // cannot be `only` may be passed over.
+    bool Next(TIniLine& line, const std::string_view* only = nullptr)
+    {
+        while (FPos < FBytes.size()) {
+            const size_t begin = FPos;
+            const size_t end = LineEnd(begin);
+            size_t next = end;
+            if (end < FBytes.size()) {
+                next = end + 1;
+                if (FBytes[end] == '\r' && next < FBytes.size() && FBytes[next] == '\n')
+                    ++next;
+            }
+            FPos = next;
+            const std::string_view rest = TrimLeft(FBytes.substr(begin, end - begin));
+            // A key's name begins with the line's first character.
+            if (rest.empty() || rest[0] == ';'
+                || (only && !only->empty() && rest[0] != '[' && LowerAscii(rest[0]) != LowerAscii(only->front())))
+                continue;
+            const std::string_view text = TrimRight(rest);
+            if (text[0] == '[') {
+                const size_t close = text.rfind(']');
+                if (close != std::string_view::npos) {
+                    line = {TLineKind::Header, UpToNul(Trim(text.substr(1, close - 1))), {}, begin, next};
+                    return true;
+                }
+            }
             const size_t equals = text.find('=');
-            if (equals != std::string_view::npos)
-                lines.push_back({TLineKind::Key, UpToNul(TrimRight(text.substr(0, equals))),
-                                 UpToNul(TrimLeft(text.substr(equals + 1))), pos, next});
+            if (equals != std::string_view::npos) {
+                line = {TLineKind::Key, UpToNul(TrimRight(text.substr(0, equals))),
+                        UpToNul(TrimLeft(text.substr(equals + 1))), begin, next};
+                return true;
+            }
         }
-        pos = next;
+        return false;
     }
-    return lines;
-}
 
-// The key lines of the first section of that name.
-std::vector<const TIniLine*> SectionKeys(const std::vector<TIniLine>& lines, const std::string& section)
-{
-    std::vector<const TIniLine*> keys;
-    bool inside = false;
-    bool seen = false;
-    for (const TIniLine& line : lines) {
-        if (line.Kind == TLineKind::Header) {
-            if (inside)
-                break;
-            inside = !seen && SameTextAscii(line.Name, section);
-            seen = seen || inside;
-        } else if (inside) {
-            keys.push_back(&line);
+    // Moves to the keys of the first section of that name; false when there is none.
+    bool EnterSection(std::string_view section)
+    {
+        TIniLine line;
+        while (Next(line))
+            if (line.Kind == TLineKind::Header && SameName(line.Name, section))
+                return true;
+        return false;
+    }
+
+    // The next key of the section entered; false at the next header or the end of the file.
+    bool NextKey(TIniLine& line) { return Next(line) && line.Kind == TLineKind::Key; }
+
+    // The first line of the key in the section entered, if any.
+    bool FindKey(std::string_view key, TIniLine& line)
+    {
+        while (Next(line, &key) && line.Kind == TLineKind::Key)
+            if (SameName(line.Name, key))
+                return true;
+        return false;
+    }
+
+private:
+    // Where the line from `from` ends: the first CR or LF, or the end of the file.
+    size_t LineEnd(size_t from) const
+    {
+        const char* bytes = FBytes.data();
+        size_t i = from;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time.
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        for (; i + 16 <= FBytes.size(); i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+            if (ends != 0)
+                return i + size_t(__builtin_ctz(unsigned(ends)));
         }
+#endif
+        for (; i < FBytes.size(); ++i)
+            if (bytes[i] == '\r' || bytes[i] == '\n')
+                return i;
+        return FBytes.size();
     }
-    return keys;
-}
 
-std::string ValueReadAlone(std::string value)
+    std::string_view FBytes;
+    size_t FPos;
+};
+
+std::string ValueReadAlone(std::string_view value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    if (value.size() > TIniFile::MaxValueLength)
-        value.resize(TIniFile::MaxValueLength);
-    return value;
+    return std::string(value.substr(0, TIniFile::MaxValueLength));
 }
 
 class TFd {
@@ -136,23 +202,47 @@ private:
     int FFd;
 };
 
-bool ReadAll(int fd, std::string& bytes)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.append(buffer, size_t(got));
-    }
-}
+// A file's bytes, read without first clearing the buffer.
+class TBytes {
+public:
+    operator std::string_view() const { return {FData.get(), FSize}; }
 
-bool WriteAll(int fd, const std::string& bytes)
+    // Reads to the end of the file; `expected` is the size the file had when it was opened.
+    bool ReadAll(int fd, off_t expected)
+    {
+        // One byte more than expected, so that the end of a file that did not grow is seen at once.
+        Reserve(size_t(expected > 0 ? expected : 0) + 1);
+        for (;;) {
+            if (FSize == FCapacity)
+                Reserve(FCapacity * 2);
+            const ssize_t got = ::read(fd, FData.get() + FSize, FCapacity - FSize);
+            if (got == 0)
+                return true;
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            FSize += size_t(got);
+        }
+    }
+
+private:
+    void Reserve(size_t capacity)
+    {
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (FSize > 0)
+            std::memcpy(data.get(), FData.get(), FSize);
+        FData = std::move(data);
+        FCapacity = capacity;
+    }
+
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+    size_t FCapacity = 0;
+};
+
+bool WriteAll(int fd, std::string_view bytes)
 {
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -168,7 +258,7 @@ bool WriteAll(int fd, const std::string& bytes)
 
 // The file's bytes, or false when there is no file. Only a plain file is read: a folder, a pipe
 // or a device raises "Could not read ".
-bool ReadIndexBytes(const std::string& shownPath, std::string& bytes)
+bool ReadIndexBytes(const std::string& shownPath, TBytes& bytes)
 {
     if (!IsAbsolutePath(shownPath))
         return false;
@@ -180,14 +270,14 @@ bool ReadIndexBytes(const std::string& shownPath, std::string& bytes)
         throw Exception(CouldNotReadText + shownPath);
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd.Get(), bytes))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !bytes.ReadAll(fd.Get(), st.st_size))
         throw Exception(CouldNotReadText + shownPath);
     return true;
 }
 
 // The index as it stands for a rewrite: a plain file of its own (no link of either kind) that its
 // owner may write. False when there is no file.
-bool OpenForRewrite(const std::string& path, const std::string& shownPath, std::string& bytes, struct stat& st)
+bool OpenForRewrite(const std::string& path, const std::string& shownPath, TBytes& bytes, struct stat& st)
 {
     TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (fd.Get() < 0) {
@@ -195,7 +285,7 @@ bool OpenForRewrite(const std::string& path, const std::string& shownPath, std::
             return false;
         throw Exception(CouldNotUpdateText + shownPath);
     }
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd.Get(), bytes))
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !bytes.ReadAll(fd.Get(), st.st_size))
         throw Exception(CouldNotUpdateText + shownPath);
     return true;
 }
@@ -214,32 +304,76 @@ bool SameFile(const struct stat& a, const struct stat& b)
            && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// Puts the new file in the old one's place in one step, and removes the old one. An exchange of
+// the two names, where the file system knows it, spares ext4 the write-out that it starts on a
+// rename over an existing file; elsewhere a plain rename.
+bool SwapIn(const std::string& temp, const std::string& path)
+{
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temp.c_str());
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    return ::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+// The byte ranges [first, second) of the lines to take out, in file order.
+using TCuts = std::vector<std::pair<size_t, size_t>>;
+
 enum class TReplaced { Done, Changed };
 
-// Writes the new contents beside the file and renames them over it, when the file is still the one
-// that was read. The old file stays whole on every failure.
+// Writes the file's bytes but the cuts beside the file and renames them over it, when the file is
+// still the one that was read. The old file stays whole on every failure. The rename is atomic;
+// nothing is synced to the disk.
 TReplaced ReplaceFile(const std::string& path, const std::string& shownPath, const struct stat& old,
-                      const std::string& contents)
+                      std::string_view bytes, const TCuts& cuts)
 {
     std::string temp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
     TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.Get() < 0)
         throw Exception(CouldNotUpdateText + shownPath);
-    bool ok = WriteAll(fd.Get(), contents) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0 && ::fsync(fd.Get()) == 0;
+    bool ok = true;
+    size_t from = 0;
+    for (const auto& [begin, next] : cuts) {
+        ok = ok && WriteAll(fd.Get(), bytes.substr(from, begin - from));
+        from = next;
+    }
+    ok = ok && WriteAll(fd.Get(), bytes.substr(from)) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0;
     ok = ::close(fd.Release()) == 0 && ok;
     struct stat now {};
     if (ok && (::lstat(path.c_str(), &now) != 0 || !SameFile(old, now))) {
         ::unlink(temp.c_str());
         return TReplaced::Changed;
     }
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || !SwapIn(temp, path)) {
         ::unlink(temp.c_str());
         throw Exception(CouldNotUpdateText + shownPath);
     }
-    TFd folder(::open(ExtractFilePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0)
-        ::fsync(folder.Get());
     return TReplaced::Done;
+}
+
+// Takes out of the file the lines that `choose` gives for its bytes, through a temporary file and
+// a rename. No cut writes nothing; a file that changed meanwhile is read again.
+template <class TChoose>
+void RewriteWithout(const std::string& shownPath, TChoose choose)
+{
+    if (!IsAbsolutePath(shownPath))
+        return;
+    const std::string path = ResolvePath(shownPath);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        TBytes bytes;
+        struct stat st {};
+        if (!OpenForRewrite(path, shownPath, bytes, st))
+            return;
+        const TCuts cuts = choose(std::string_view(bytes));
+        if (cuts.empty())
+            return;
+        CheckRewritable(path, shownPath, st);
+        if (ReplaceFile(path, shownPath, st, bytes, cuts) == TReplaced::Done)
+            return;
+    }
+    throw Exception(CouldNotUpdateText + shownPath);
 }
 
 } // namespace
@@ -281,40 +415,56 @@ void TIniSection::ForgetKeyAt(size_t index)
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 {
-    return ReadSectionSnapshot(section).Keys();
+    std::vector<std::string> keys;
+    TBytes bytes;
+    if (!ReadIndexBytes(FFileName, bytes))
+        return keys;
+    TLineScanner scanner(bytes);
+    if (!scanner.EnterSection(section))
+        return keys;
+    for (TIniLine line; scanner.NextKey(line);)
+        keys.emplace_back(line.Name);
+    return keys;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const
 {
-    std::string bytes;
+    TBytes bytes;
     if (!ReadIndexBytes(FFileName, bytes))
         return defaultValue;
-    const std::vector<TIniLine> lines = ParseLines(bytes);
-    for (const TIniLine* line : SectionKeys(lines, section))
-        if (SameTextAscii(line->Name, key))
-            return ValueReadAlone(line->Value);
-    return defaultValue;
+    TLineScanner scanner(bytes);
+    if (!scanner.EnterSection(section))
+        return defaultValue;
+    TIniLine line;
+    return scanner.FindKey(key, line) ? ValueReadAlone(line.Value) : defaultValue;
 }
 
 TIniSection TIniFile::ReadSectionSnapshot(const std::string& section) const
 {
     TIniSection result;
-    std::string bytes;
+    TBytes bytes;
     if (!ReadIndexBytes(FFileName, bytes))
         return result;
-    std::vector<TIniLine> lines = ParseLines(bytes);
-    const std::vector<const TIniLine*> keys = SectionKeys(lines, section);
-    const size_t count = keys.size();
+    TLineScanner scanner(bytes);
+    if (!scanner.EnterSection(section))
+        return result;
+    std::vector<TIniLine> lines;
+    for (TIniLine line; scanner.NextKey(line);)
+        lines.push_back(line);
+    const size_t count = lines.size();
     result.FKeys.reserve(count);
     result.FValues.reserve(count);
     result.FNextSame.assign(count, std::string::npos);
     result.FNameOf.reserve(count);
     result.FByName.reserve(count);
     std::vector<size_t> lastOfName;
+    std::string lower;
     for (size_t i = 0; i < count; ++i) {
-        TIniLine& line = lines[size_t(keys[i] - lines.data())];
-        const auto [entry, added] = result.FByName.try_emplace(AsciiLower(line.Name), result.FFirst.size());
+        lower.assign(lines[i].Name);
+        for (char& c : lower)
+            c = LowerAscii(c);
+        const auto [entry, added] = result.FByName.try_emplace(lower, result.FFirst.size());
         if (added) {
             result.FFirst.push_back(i);
             lastOfName.push_back(i);
@@ -323,8 +473,8 @@ TIniSection TIniFile::ReadSectionSnapshot(const std::string& section) const
             lastOfName[entry->second] = i;
         }
         result.FNameOf.push_back(entry->second);
-        result.FKeys.push_back(std::move(line.Name));
-        result.FValues.push_back(std::move(line.Value));
+        result.FKeys.emplace_back(lines[i].Name);
+        result.FValues.emplace_back(lines[i].Value);
     }
     return result;
 }
@@ -336,46 +486,76 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 
 void TIniFile::DeleteKeys(const std::string& section, const std::vector<std::string>& keys)
 {
-    if (keys.empty() || !IsAbsolutePath(FFileName))
+    if (keys.empty())
         return;
-    const std::string path = ResolvePath(FFileName);
-    // A second try when the file changed between reading it and replacing it.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string bytes;
-        struct stat st {};
-        if (!OpenForRewrite(path, FFileName, bytes, st))
-            return;
-        const std::vector<TIniLine> lines = ParseLines(bytes);
+    if (keys.size() == 1) {
+        // One key: the scan stops at its first line.
+        RewriteWithout(FFileName, [&](std::string_view bytes) {
+            TCuts cuts;
+            TLineScanner scanner(bytes);
+            TIniLine line;
+            if (scanner.EnterSection(section) && scanner.FindKey(keys.front(), line))
+                cuts.emplace_back(line.Begin, line.Next);
+            return cuts;
+        });
+        return;
+    }
+    RewriteWithout(FFileName, [&](std::string_view bytes) {
         // The lines of each name in file order, and how many of them are already taken.
+        std::vector<std::pair<size_t, size_t>> lines;
         std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byName;
-        for (const TIniLine* line : SectionKeys(lines, section))
-            byName[AsciiLower(line->Name)].first.push_back(size_t(line - lines.data()));
+        TLineScanner scanner(bytes);
+        if (scanner.EnterSection(section))
+            for (TIniLine line; scanner.NextKey(line);) {
+                byName[AsciiLower(std::string(line.Name))].first.push_back(lines.size());
+                lines.emplace_back(line.Begin, line.Next);
+            }
         std::vector<bool> removed(lines.size(), false);
-        bool any = false;
         for (const std::string& key : keys) {
             const auto found = byName.find(AsciiLower(key));
             if (found == byName.end() || found->second.second >= found->second.first.size())
                 continue;
             removed[found->second.first[found->second.second++]] = true;
-            any = true;
         }
-        if (!any)
-            return;
-        CheckRewritable(path, FFileName, st);
-        std::string contents;
-        contents.reserve(bytes.size());
-        size_t from = 0;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (!removed[i])
-                continue;
-            contents.append(bytes, from, lines[i].Begin - from);
-            from = lines[i].Next;
-        }
-        contents.append(bytes, from, std::string::npos);
-        if (ReplaceFile(path, FFileName, st, contents) == TReplaced::Done)
-            return;
+        TCuts cuts;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (removed[i])
+                cuts.push_back(lines[i]);
+        return cuts;
+    });
+}
+
+std::string TIniFile::TakeString(const std::string& section, const std::string& key, const std::string& defaultValue)
+{
+    if (!IsAbsolutePath(FFileName))
+        return defaultValue;
+    const std::string path = ResolvePath(FFileName);
+    TBytes bytes;
+    struct stat st {};
+    bool opened = false;
+    try {
+        opened = OpenForRewrite(path, FFileName, bytes, st);
+    } catch (const Exception&) {
     }
-    throw Exception(CouldNotUpdateText + FFileName);
+    if (!opened) {
+        // No file, a linked one or one that cannot be read: the two steps give what they give.
+        std::string value = ReadString(section, key, defaultValue);
+        if (value != defaultValue)
+            DeleteKey(section, key);
+        return value;
+    }
+    TLineScanner scanner(bytes);
+    TIniLine line;
+    if (!scanner.EnterSection(section) || !scanner.FindKey(key, line))
+        return defaultValue;
+    std::string value = ValueReadAlone(line.Value);
+    if (value == defaultValue)
+        return value;
+    CheckRewritable(path, FFileName, st);
+    // A file that changed since it was read loses the key's first line as it stands now.
+    if (ReplaceFile(path, FFileName, st, bytes, {{line.Begin, line.Next}}) == TReplaced::Changed)
+        DeleteKey(section, key);
+    return value;
 }
 
 void TIniFile::CheckUpdatable() const

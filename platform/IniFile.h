@@ -60,6 +60,8 @@ public:
     void DeleteKey(const std::string& section, const std::string& key);
     // Deletes the keys one after the other, as that many DeleteKey calls would, in one rewrite.
     void DeleteKeys(const std::string& section, const std::vector<std::string>& keys);
+    // As ReadString, then, when the value is not the default, DeleteKey: in one reading of the file.
+    std::string TakeString(const std::string& section, const std::string& key, const std::string& defaultValue);
     // Raises "Could not update " and the path when a deletion could not be written now.
     void CheckUpdatable() const;
 
