@@ -3,6 +3,10 @@
 #include "platform/Text.h"
 
 #include <QByteArray>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+#include <vector>
 #include <QSignalBlocker>
 
 namespace {
@@ -78,10 +82,17 @@ bool IsPlainCacheKey(const std::string& key)
 int WalkSelectedCacheLines(QListWidget& list, const std::function<void(int)>& perLine,
                            const std::function<void(const std::exception&)>& onError)
 {
+    // The selected lines, taken once, from the last to the first: removing a line during the walk
+    // moves only lines already visited.
+    std::vector<int> rows;
+    for (const QModelIndex& index : list.selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     int count = 0;
-    for (int i = list.count() - 1; i >= 0; --i) {
+    for (const int i : rows) {
         const QListWidgetItem* item = list.item(i);
-        if (!item || IsSeparatorLine(*item) || !item->isSelected())
+        if (!item || IsSeparatorLine(*item))
             continue;
         try {
             perLine(i);

@@ -166,51 +166,35 @@ void TFormMain::RefreshCacheList(bool Validate)
     TIniFile index(indexPath);
     TIniSection section = index.ReadSectionSnapshot(CacheSection);
     const TCacheFolderListing folder(cacheFolder);
-    // Keys dropped in validate mode; written before anything reads the index again.
-    std::vector<std::string> dropped;
-    auto writeDropped = [&] {
-        index.DeleteKeys(CacheSection, dropped);
-        dropped.clear();
-    };
-    try {
-        // 7.
-        for (size_t i = 0; i < section.Keys().size(); ++i) {
-            const std::string& key = section.Keys()[i];
-            // 7.1 A key that is not a plain name has no cache file.
-            const TSearchRec* match = IsPlainCacheKey(key) ? folder.FirstMatch(key) : nullptr;
-            const bool present = match && (match->Attr & faDirectory) == 0;
-            const std::string value = section.ReadStringAt(i, std::string());
-            if (present) {
-                // 7.2
-                if (previousDate && FarApart(match->Time, *previousDate))
-                    AddCacheLine(*ListBoxCache, SeparatorLineText);
-                AddCacheLine(*ListBoxCache, FormatDateTime(EntryDatePattern, match->Time) + EntryNameSeparator + value,
-                             &key);
-                previousDate = match->Time;
-            } else if (Validate) {
-                // 7.3
-                try {
-                    if (FResultsLog)
-                        FResultsLog->append(ToDisplay(MissingEntryLogLine(value, key)));
-                } catch (...) {
-                }
-                section.ForgetKeyAt(i);
-                dropped.push_back(key);
-            } else {
-                // 7.4
-                AddCacheLine(*ListBoxCache, MissingFileLinePrefix + value);
+    // 7.
+    for (size_t i = 0; i < section.Keys().size(); ++i) {
+        const std::string& key = section.Keys()[i];
+        // 7.1 A key that is not a plain name has no cache file.
+        const TSearchRec* match = IsPlainCacheKey(key) ? folder.FirstMatch(key) : nullptr;
+        const bool present = match && (match->Attr & faDirectory) == 0;
+        const std::string value = section.ReadStringAt(i, std::string());
+        if (present) {
+            // 7.2
+            if (previousDate && FarApart(match->Time, *previousDate))
+                AddCacheLine(*ListBoxCache, SeparatorLineText);
+            AddCacheLine(*ListBoxCache, FormatDateTime(EntryDatePattern, match->Time) + EntryNameSeparator + value,
+                         &key);
+            previousDate = match->Time;
+        } else if (Validate) {
+            // 7.3
+            try {
+                if (FResultsLog)
+                    FResultsLog->append(ToDisplay(MissingEntryLogLine(value, key)));
+            } catch (...) {
             }
+            section.ForgetKeyAt(i);
+            index.DeleteKey(CacheSection, key); // written at once
+        } else {
+            // 7.4
+            AddCacheLine(*ListBoxCache, MissingFileLinePrefix + value);
         }
-    } catch (...) {
-        // 8. What was dropped so far is written all the same; the first failure is the one shown.
-        try {
-            writeDropped();
-        } catch (...) {
-        }
-        throw;
     }
-    // 8.
-    writeDropped();
+    // 8. The index is closed: nothing of it is held.
     // 9.
     SetStatusText(CacheStatusText(CacheRefreshedText, indexPath));
 }

@@ -119,7 +119,7 @@ std::vector<std::string> TFormMain::GetFileList(const std::string& Mask) const
 {
     std::vector<std::string> paths;
     const std::string folder = ExtractFilePath(Mask);
-    for (const TSearchRec& rec : FindFiles(Mask, faAnyFile))
-        paths.push_back(folder + rec.Name);
+    for (const std::string& name : FindNames(Mask))
+        paths.push_back(folder + name);
     return paths;
 }

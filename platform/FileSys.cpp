@@ -91,18 +91,45 @@ TDateTime UnixTimeToDateTime(time_t seconds)
 std::string FirstNameMatching(const std::string& folder, const std::string& name)
 {
     std::string first;
-    if (!IsAbsolutePath(folder))
+    if (!IsAbsolutePath(folder) || name.empty())
         return first;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* ent = ::readdir(dir)) {
-            const std::string entry = ent->d_name;
-            if (entry != "." && entry != ".." && SameTextAscii(entry, name)
-                && (first.empty() || Less(TSearchRec{entry}, TSearchRec{first})))
-                first = entry;
+            // Most names differ in length or first letter: no copy is made for them.
+            const char* entry = ent->d_name;
+            if (std::strlen(entry) != name.size() || (entry[0] | 0x20) != (name[0] | 0x20))
+                continue;
+            const std::string candidate = entry;
+            if (candidate != "." && candidate != ".." && SameTextAscii(candidate, name)
+                && (first.empty() || Less(TSearchRec{candidate}, TSearchRec{first})))
+                first = candidate;
         }
         ::closedir(dir);
     }
     return first;
+}
+
+std::vector<std::string> FindNames(const std::string& pattern)
+{
+    std::vector<TSearchRec> names;
+    const std::string folder = ResolvePath(ExtractFilePath(pattern));
+    const std::string mask = ExtractFileName(pattern);
+    if (mask.empty() || !IsAbsolutePath(folder))
+        return {};
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* ent = ::readdir(dir)) {
+            std::string name = ent->d_name;
+            if (name != "." && name != ".." && MatchesMask(name, mask))
+                names.push_back(TSearchRec{std::move(name)});
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), Less);
+    std::vector<std::string> result;
+    result.reserve(names.size());
+    for (TSearchRec& rec : names)
+        result.push_back(std::move(rec.Name));
+    return result;
 }
 
 std::vector<TSearchRec> ReadDirectory(const std::string& folder)

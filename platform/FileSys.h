@@ -41,6 +41,10 @@ bool MatchesMask(const std::string& name, const std::string& mask);
 // AttrMask lacks (so 0 gives plain files only, faDirectory adds folders, faAnyFile gives all).
 std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attrMask);
 
+// The names of every entry of the pattern's folder that matches its last component, whatever its
+// attributes, in ReadDirectory's order; one read of the folder's names.
+std::vector<std::string> FindNames(const std::string& pattern);
+
 // A path names an existing file (not a folder); with wildcards, any file matches.
 bool FileExists(const std::string& path);
 // A path names an existing folder.

@@ -2,8 +2,13 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 QString ToDisplay(const std::string& bytes)
 {
+    // Plain ASCII, the usual case, needs no decoder.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     // A byte-order mark at the start is part of the name and stays visible.
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
