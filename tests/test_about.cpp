@@ -1,6 +1,7 @@
 #include "about/FormAbout.h"
 #include "platform/Text.h"
 #include "tests/VersionResourceFile.h"
+#include "tests/support/AnsweringOs.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Wait.h"
 
@@ -15,12 +16,6 @@ using namespace testres;
 
 namespace {
 
-class AnsweringOs final : public IOsInfo {
-public:
-    explicit AnsweringOs(TOsAnswer answer) : Answer(std::move(answer)) {}
-    TOsAnswer Query() override { return Answer; }
-    TOsAnswer Answer;
-};
 
 class FailingOs final : public IOsInfo {
 public:

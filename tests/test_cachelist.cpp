@@ -20,19 +20,8 @@ time_t At(int hour, int minute, int second = 0)
     return LocalTime(2009, 3, 7, hour, minute, second);
 }
 
-class CacheList : public ::testing::Test {
+class CacheList : public QuietFormTest {
 protected:
-    GameFixture fx;
-    std::unique_ptr<TFormMain> form;
-
-    void SetUp() override
-    {
-        form = fx.QuietForm();
-        form->FGameFolder = fx.Game;
-        form->FGameKind = gkGrimmerdeep;
-        fx.Dialogs->Shown.clear();
-    }
-
     std::string CacheFolder() const { return fx.Game + "Cache/"; }
     std::string IndexPath() const { return CacheFolder() + "Cache.ini"; }
     void Index(const std::string& content) { fx.Write("Game/Cache/Cache.ini", content); }

@@ -36,18 +36,8 @@ TEST(ExtensionTable, GivesTheFolderOfEachKind)
             << "kind " << c.Kind << " extension '" << c.Extension << "'";
 }
 
-class ExtractFolders : public ::testing::Test {
+class ExtractFolders : public QuietFormTest {
 protected:
-    GameFixture fx;
-    std::unique_ptr<TFormMain> form;
-
-    void SetUp() override
-    {
-        form = fx.QuietForm();
-        form->FGameFolder = fx.Game;
-        form->FGameKind = gkGrimmerdeep;
-        fx.Dialogs->Shown.clear();
-    }
     std::string Label() const { return form->lblExtractTo->text().toStdString(); }
 };
 

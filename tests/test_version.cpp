@@ -1,6 +1,7 @@
 #include "about/Version.h"
 #include "platform/OsRelease.h"
 #include "tests/VersionResourceFile.h"
+#include "tests/support/AnsweringOs.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -247,14 +248,6 @@ TEST_F(VersionFiles, DamagedFilesAreReadWithoutACrash)
 
 // ---- The running system -------------------------------------------------------------------------
 
-namespace {
-class AnsweringOs final : public IOsInfo {
-public:
-    explicit AnsweringOs(TOsAnswer answer) : Answer(std::move(answer)) {}
-    TOsAnswer Query() override { return Answer; }
-    TOsAnswer Answer;
-};
-} // namespace
 
 TEST(OSVersion, EachPlatformRow)
 {

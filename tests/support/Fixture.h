@@ -5,6 +5,8 @@
 #include "platform/Services.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <memory>
 #include <string>
@@ -50,3 +52,18 @@ public:
 
 // Local time of a date as seconds since the epoch.
 time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
+
+// A test on a quiet window whose game folder is the fixture's Grimmerdeep folder, no dialog shown yet.
+class QuietFormTest : public ::testing::Test {
+protected:
+    GameFixture fx;
+    std::unique_ptr<TFormMain> form;
+
+    void SetUp() override
+    {
+        form = fx.QuietForm();
+        form->FGameFolder = fx.Game;
+        form->FGameKind = gkGrimmerdeep;
+        fx.Dialogs->Shown.clear();
+    }
+};
