@@ -29,21 +29,26 @@ uint32_t AttrOf(const std::string& name, const struct stat& st, bool isLink)
     return attr;
 }
 
-bool StatEntry(const std::string& path, const std::string& name, TSearchRec& rec)
+// One entry's attributes, size and time: `at` names it relative to the open folder `folder`, or is
+// an absolute path when `folder` is AT_FDCWD.
+bool StatEntryAt(int folder, const char* at, const std::string& name, TSearchRec& rec)
 {
-    if (!IsAbsolutePath(path))
-        return false;
     struct stat own {};
-    if (::lstat(path.c_str(), &own) != 0)
+    if (::fstatat(folder, at, &own, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     const bool isLink = S_ISLNK(own.st_mode);
     struct stat target {};
-    const struct stat& st = (isLink && ::stat(path.c_str(), &target) == 0) ? target : own;
+    const struct stat& st = (isLink && ::fstatat(folder, at, &target, 0) == 0) ? target : own;
     rec.Name = name;
     rec.Attr = AttrOf(name, st, isLink);
     rec.Size = S_ISDIR(st.st_mode) ? 0 : int64_t(st.st_size);
     rec.Time = UnixTimeToDateTime(st.st_mtim.tv_sec);
     return true;
+}
+
+bool StatEntry(const std::string& path, const std::string& name, TSearchRec& rec)
+{
+    return IsAbsolutePath(path) && StatEntryAt(AT_FDCWD, path.c_str(), name, rec);
 }
 
 bool Less(const TSearchRec& a, const TSearchRec& b)
@@ -140,13 +145,14 @@ std::vector<TSearchRec> ReadDirectory(const std::string& folder)
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return entries;
-    const std::string base = IncludeTrailingPathDelimiter(folder);
+    // Each entry is looked up relative to the open folder, not by its whole path.
+    const int fd = ::dirfd(dir);
     while (const dirent* ent = ::readdir(dir)) {
         const std::string name = ent->d_name;
         if (name == "." || name == "..")
             continue;
         TSearchRec rec;
-        if (StatEntry(base + name, name, rec))
+        if (StatEntryAt(fd, ent->d_name, name, rec))
             entries.push_back(std::move(rec));
     }
     ::closedir(dir);
