@@ -19,14 +19,13 @@ namespace {
 const std::string CacheFileExt = ".uxx";
 const std::string EntryDatePattern = " mm/dd/yy hh:nn:ss";
 const std::string EntryNameSeparator = " - ";
-const std::string StatusDatePattern = "mm/dd/yyyy h:nn:ss am/pm";
 const std::string CacheRefreshedText = "Cache List refreshed ";
 const std::string CacheNotFoundText = "Cache not found - ";
 
 // "Cache List refreshed " or "Cache not found - ", the present moment, " - (", the index path, ")".
 std::string CacheStatusText(const std::string& prefix, const std::string& indexPath)
 {
-    return prefix + FormatDateTime(StatusDatePattern, Now()) + " - (" + indexPath + ")";
+    return prefix + FormatDateTime(StatusTimePattern, Now()) + " - (" + indexPath + ")";
 }
 
 // "File for ini entry ", the value, " (", the key, ") was missing."

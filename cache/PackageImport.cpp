@@ -12,9 +12,6 @@ const std::string CallingUccText = "Calling ucc ";
 const std::string DumpIntWord = "dumpint";
 const std::string ExportCacheWord = "exportcache";
 const std::string ModOption = "-mod=";
-// The tool of the game folder, whatever mod is selected; the name carries no extension.
-const std::string UccFolderName = "system";
-const std::string UccToolName = "ucc";
 const std::string ModSystemFolderName = "System";
 // What the refusal of a command-line piece calls each piece.
 const std::string ToolPathPiece = "tool path";
@@ -32,7 +29,7 @@ void TFormMain::ExportDotUToGDCache(const std::string& PackagePath)
         // Every piece is checked before anything starts: one that would split the command line
         // refuses the whole import.
         const std::string tool
-            = QuoteCommandLinePiece(FGameFolder + UccFolderName + PathDelim + UccToolName, ToolPathPiece);
+            = QuoteCommandLinePiece(UccToolPath(), ToolPathPiece);
         const std::string package = QuoteCommandLinePiece(PackagePath, PackagePathPiece);
         // 3. The mod option: a mod entry whose folder holds a "System" folder.
         std::string firstArguments = DumpIntWord + " " + package;

@@ -10,8 +10,6 @@
 namespace {
 
 const std::string CompressOperation = "open";
-const std::string CompressTool = "system/ucc";
-const std::string CompressWorkingFolder = "system";
 const std::string CompressParameters = "compress ";
 const std::string CompressedText = "Compressed ";
 const std::string FilesDoneText = " file(s).";
@@ -55,7 +53,7 @@ void TFormMain::miCompressFilesClick(QObject* /*Sender*/)
     // 2.
     int32_t Count = 0;
     QWidget* page = PageControl1->currentWidget();
-    const std::string caption = page ? FromQt(PageControl1->tabText(PageControl1->indexOf(page))) : std::string();
+    const std::string caption = page ? TabCaptionOf(*PageControl1, page) : std::string();
     const std::string folder = GetModFolder() + caption + PathDelim;
     // 3. From the topmost selected row to the lowest, in the list's current order.
     for (int i = 0; i < ListViewMaps->topLevelItemCount(); ++i) {
@@ -66,8 +64,8 @@ void TFormMain::miCompressFilesClick(QObject* /*Sender*/)
             // 3.1 A path that would split the parameters is refused, not started.
             const std::string path = folder + TContentListItem::FileNameBytes(*row);
             const std::string parameters = CompressParameters + QuoteCommandLinePiece(path, FilePathPiece);
-            const int result = Services().Shell->ShellExecute(CompressOperation, FGameFolder + CompressTool,
-                                                              parameters, FGameFolder + CompressWorkingFolder);
+            const int result = Services().Shell->ShellExecute(CompressOperation, UccToolPath(), parameters,
+                                                              GameSystemFolder());
             // 3.2
             if (result > 32)
                 ++Count;

@@ -30,12 +30,6 @@ constexpr std::array<TMaskRow, 6> MaskTable{{
     {"Animations", "*.ukx", ""},
 }};
 
-// The caption of a content tab as its page shows it.
-std::string TabCaptionOf(const QTabWidget& pages, const QWidget* tab)
-{
-    const int index = pages.indexOf(const_cast<QWidget*>(tab));
-    return index >= 0 ? FromQt(pages.tabText(index)) : std::string();
-}
 
 // Puts a widget into a box layout, out of the layout that held it.
 void MoveInto(QBoxLayout& layout, QWidget& widget, int index, int stretch)
@@ -47,6 +41,12 @@ void MoveInto(QBoxLayout& layout, QWidget& widget, int index, int stretch)
 }
 
 } // namespace
+
+std::string TabCaptionOf(const QTabWidget& pages, const QWidget* tab)
+{
+    const int index = pages.indexOf(const_cast<QWidget*>(tab));
+    return index >= 0 ? FromQt(pages.tabText(index)) : std::string();
+}
 
 std::string ContentMask(TGameKind Kind, const std::string& TabCaption)
 {

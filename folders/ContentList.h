@@ -14,9 +14,13 @@ enum TContentColumn : int { ccFileName = 0, ccModified = 1, ccSize = 2, ccPath =
 constexpr int ContentColumnCount = 4;
 
 inline const std::string ModifiedPattern = "mm/dd/yyyy hh:nn:ss am/pm";
-inline const std::string StatusTimePattern = "mm/dd/yyyy h:nn:ss am/pm";
 inline const std::string SizeUnit = " KB";
 inline const std::string ListRefreshedText = " List refreshed ";
+
+class QTabWidget;
+class QWidget;
+// The caption of a content tab as its page shows it; empty when the tab is not among the pages.
+std::string TabCaptionOf(const QTabWidget& pages, const QWidget* tab);
 
 // The mask of a content tab for a game kind ("*.rom" ...), empty where the tab has none.
 std::string ContentMask(TGameKind Kind, const std::string& TabCaption);

@@ -24,6 +24,9 @@
 class QTreeWidgetItem;
 class TFormResults;
 
+// The present moment in the status texts of the refreshes.
+inline const std::string StatusTimePattern = "mm/dd/yyyy h:nn:ss am/pm";
+
 // Private window messages, numbered from WM_APP + 1 (CM_RUNCONSOLEAPP: results/Messages.h).
 constexpr QEvent::Type CM_OPENURL = QEvent::Type(0x8002);
 
@@ -72,6 +75,9 @@ public:
     bool DetectGameFolderFromExe();
     bool FindInstalledGameFolder(TGameKind Kind, std::string& Folder);
     static std::string GameNameOf(TGameKind Kind);
+    // The game's system folder (no trailing delimiter) and its tool ucc, always of the game folder.
+    std::string GameSystemFolder() const;
+    std::string UccToolPath() const;
 
     // ---- main/: mod list and folder resolution -------------------------------------------------
     void FillModList();

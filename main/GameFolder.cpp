@@ -10,6 +10,7 @@ const std::string MarkerD3DDrv = "system/D3DDrv.int";
 const std::string MarkerOffices = "system/GD-Offices.int";
 const std::string MarkerEngine = "ZREngine.u";
 const std::string SystemFolder = "system/";
+const std::string UccToolName = "ucc";
 const std::string InstallFolderValue = "Folder";
 const std::string OpenCommandKey = "\\Shell\\open\\command";
 
@@ -210,6 +211,16 @@ std::string TFormMain::GameNameOf(TGameKind Kind)
     case gkVorgal: return VorgalName;
     default: return UnnamedGameName;
     }
+}
+
+std::string TFormMain::GameSystemFolder() const
+{
+    return FGameFolder + ExcludeTrailingPathDelimiter(SystemFolder);
+}
+
+std::string TFormMain::UccToolPath() const
+{
+    return FGameFolder + SystemFolder + UccToolName;
 }
 
 TGameProbes TGameProbes::Defaults()
