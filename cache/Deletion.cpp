@@ -85,10 +85,10 @@ bool TFormMain::DeleteCacheItem(int Index)
     const std::string name = ReadCacheEntry(key, false);
     // 3.
     SetStatusText(RemovingText + name);
-    // 4. No path is built from a key that is not a plain name.
+    // 4. A key that is not a plain name has no cache file (an empty path).
     const std::string folder = GetCacheFolder();
-    const std::string source = IsPlainCacheKey(key) ? FindCacheFile(folder, key) : std::string();
-    if (source.empty() || !FileExists(source))
+    const std::string source = FindCacheFile(folder, key);
+    if (!FileExists(source))
         throw Exception(EntryNotFoundText(name));
     // The index line must be removable before the file goes, so that no index line outlives its file.
     if (!name.empty())

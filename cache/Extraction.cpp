@@ -214,7 +214,7 @@ bool TFormMain::ExtractCacheItem(int Index)
     // 4.
     const std::string cacheFolder = GetCacheFolder();
     const std::string source = FindCacheFile(cacheFolder, key);
-    if (!IsPlainCacheKey(key) || !FileExists(source))
+    if (!FileExists(source))
         throw Exception(EntryNotFoundText(name));
     // 5.
     std::string folder;
