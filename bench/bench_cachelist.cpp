@@ -1,6 +1,7 @@
 // The cache list's refresh on generated caches, beside the least any refresh must do: one read of
 // the cache folder and one read of the index file.
 
+#include "main/GameProbes.h"
 #include "main/FormMain.h"
 #include "platform/FileSys.h"
 
@@ -78,7 +79,7 @@ public:
     std::unique_ptr<TFormMain> Form() const
     {
         ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
-        TPlatformServices services = TPlatformServices::Real(Game + "System/GDQuarnel");
+        TPlatformServices services = TPlatformServices::Real(Game + "System/GDQuarnel", DefaultGameProbes());
         services.Dialogs = std::make_unique<SilentDialogs>();
         services.Shell = std::make_unique<NoShell>();
         auto form = std::make_unique<TFormMain>(std::move(services));

@@ -1,6 +1,7 @@
 // The content list with 10,000 files: listing, sorting by each column, and the paint of a list
 // already in order, beside one folder read with a stat of every entry.
 
+#include "main/GameProbes.h"
 #include "main/FormMain.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ public:
             const struct timeval times[2] = {{when, 0}, {when, 0}};
             ::utimes(path.c_str(), times);
         }
-        Form = std::make_unique<TFormMain>(TPlatformServices::Real(Game + "System/GDQuarnel"));
+        Form = std::make_unique<TFormMain>(TPlatformServices::Real(Game + "System/GDQuarnel", DefaultGameProbes()));
         Form->PageControl1->setCurrentWidget(Form->TabSheetTextures);
     }
     // Runs while the application object still exists.

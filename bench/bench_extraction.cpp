@@ -1,6 +1,7 @@
 // Extraction of 1,000 selected entries from a cache of 10,000 keys, beside the same job done by hand
 // as a user would type it: a shell loop that runs one mv and one sed -i per entry.
 
+#include "main/GameProbes.h"
 #include "main/FormMain.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
@@ -112,7 +113,7 @@ void BM_ExtractSelectedEntries(benchmark::State& state)
         int extracted = 0;
         {
             GeneratedGame game;
-            TPlatformServices services = TPlatformServices::Real(game.Game + "System/GDQuarnel");
+            TPlatformServices services = TPlatformServices::Real(game.Game + "System/GDQuarnel", DefaultGameProbes());
             auto dialogs = std::make_unique<SilentDialogs>();
             SilentDialogs* shown = dialogs.get();
             services.Dialogs = std::move(dialogs);

@@ -1,6 +1,7 @@
 // Validation of generated caches: a cache in agreement with its 10,000 keys, and one with 1,000
 // orphan files and 1,000 keys without files, beside one folder read plus one read of the index.
 
+#include "main/GameProbes.h"
 #include "cache/CacheLines.h"
 #include "main/FormMain.h"
 #include "platform/FileSys.h"
@@ -67,7 +68,7 @@ public:
             WriteFile(Cache + KeyName(i) + ".uxx", "data");
         WriteIndex();
         WriteOrphans();
-        TPlatformServices services = TPlatformServices::Real(Game + "System/GDQuarnel");
+        TPlatformServices services = TPlatformServices::Real(Game + "System/GDQuarnel", DefaultGameProbes());
         services.Dialogs = std::make_unique<SilentDialogs>();
         Form = std::make_unique<TFormMain>(std::move(services));
     }

@@ -1,5 +1,6 @@
 // The program block.
 
+#include "main/GameProbes.h"
 #include "main/FormMain.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     FormMain = std::make_unique<TFormMain>(
-        TPlatformServices::Real(QCoreApplication::applicationFilePath().toStdString()));
+        TPlatformServices::Real(QCoreApplication::applicationFilePath().toStdString(), DefaultGameProbes()));
     RunMainLoop(*FormMain);
     FormMain.reset();
     return 0;

@@ -1,4 +1,5 @@
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
@@ -223,7 +224,7 @@ std::string TFormMain::UccToolPath() const
     return FGameFolder + SystemFolder + UccToolName;
 }
 
-TGameProbes TGameProbes::Defaults()
+TGameProbes DefaultGameProbes()
 {
     const std::string Forge = "SOFTWARE\\Brannock Forge\\Installed Apps\\";
     const std::string Opt = "/opt/brannockforge/";

@@ -9,7 +9,7 @@ TPlatformServices::~TPlatformServices() = default;
 TPlatformServices::TPlatformServices(TPlatformServices&&) noexcept = default;
 TPlatformServices& TPlatformServices::operator=(TPlatformServices&&) noexcept = default;
 
-TPlatformServices TPlatformServices::Real(const std::string& programPath)
+TPlatformServices TPlatformServices::Real(const std::string& programPath, TGameProbes probes)
 {
     TPlatformServices services;
     services.ProgramPath = programPath;
@@ -17,6 +17,6 @@ TPlatformServices TPlatformServices::Real(const std::string& programPath)
     services.Shell = std::make_unique<TPosixShell>();
     services.Http = MakeCurlHttpClient();
     services.OsInfo = MakeLinuxOsInfo();
-    services.Probes = TGameProbes::Defaults();
+    services.Probes = std::move(probes);
     return services;
 }

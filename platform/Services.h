@@ -2,7 +2,7 @@
 // What the program takes from its surroundings, in one bundle that the program block builds and
 // the main window receives. A test builds the same window with its own bundle.
 
-#include "main/GameProbes.h"
+#include "platform/InstallProbes.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 
@@ -25,6 +25,6 @@ struct TPlatformServices {
     TPlatformServices(TPlatformServices&&) noexcept;
     TPlatformServices& operator=(TPlatformServices&&) noexcept;
 
-    // The real services of a program started from `programPath`.
-    static TPlatformServices Real(const std::string& programPath);
+    // The real services of a program started from `programPath`, probing for `probes`.
+    static TPlatformServices Real(const std::string& programPath, TGameProbes probes);
 };

@@ -1,3 +1,4 @@
+#include "main/GameProbes.h"
 #include "tests/support/Fixture.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,7 @@ std::string GameFixture::WriteScript(const std::string& relative, const std::str
 
 TPlatformServices GameFixture::Services(const std::string& programRelative)
 {
-    TPlatformServices services = TPlatformServices::Real(Root + programRelative);
+    TPlatformServices services = TPlatformServices::Real(Root + programRelative, DefaultGameProbes());
     auto dialogs = std::make_unique<ScriptedDialogs>();
     Dialogs = dialogs.get();
     services.Dialogs = std::move(dialogs);
