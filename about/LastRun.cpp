@@ -28,7 +28,8 @@ void TFormMain::WriteLastRunVersion()
     ReadFileVersion(Services().ProgramPath, running, buildKind);
     // 2.
     const std::string text = std::to_string(running.Major) + PartDelimiter + std::to_string(running.Minor)
-        + PartDelimiter + std::to_string(running.Release) + PartDelimiter + std::to_string(running.Build);
+                             + PartDelimiter + std::to_string(running.Release) + PartDelimiter
+                             + std::to_string(running.Build);
     // 3.
     TRegistry registry(TRootKey::HKEY_LOCAL_MACHINE);
     if (!registry.OpenKey(SettingsKey, true))

@@ -73,7 +73,12 @@ std::optional<std::string> ReadElfSection(const std::string& path, const std::st
 
     constexpr size_t HeaderSize = 64;
     const auto header = ReadAt(in, fileSize, 0, HeaderSize);
-    if (!header || header->compare(0, 4, "\x7f" "ELF") != 0 || (*header)[4] != 2 /*ELFCLASS64*/
+    if (!header
+        || header->compare(0, 4,
+                           "\x7f"
+                           "ELF")
+               != 0
+        || (*header)[4] != 2 /*ELFCLASS64*/
         || (*header)[5] != 1 /*ELFDATA2LSB*/)
         return std::nullopt;
     const uint64_t shoff = QWord(*header, 0x28);
@@ -133,9 +138,9 @@ std::optional<std::string> ReadElfSection(const std::string& path, const std::st
 // One block of the version information: header, key, value and the children after it.
 struct TVersionBlock {
     size_t Start = 0;
-    size_t End = 0;        // Start + wLength
+    size_t End = 0; // Start + wLength
     uint16_t ValueLength = 0;
-    uint16_t Type = 0;     // 1 text, 0 binary
+    uint16_t Type = 0; // 1 text, 0 binary
     std::u16string Key;
     size_t ValueStart = 0;
     size_t ChildrenStart = 0;
@@ -171,7 +176,8 @@ std::optional<TVersionBlock> ParseBlock(std::string_view info, size_t start, siz
     }
     block.ValueStart = std::min(Align4(at), block.End);
     const size_t valueBytes = block.Type == 1 ? size_t(block.ValueLength) * 2 : block.ValueLength;
-    block.ChildrenStart = std::min(Align4(block.ValueStart + std::min(valueBytes, block.End - block.ValueStart)), block.End);
+    block.ChildrenStart = std::min(Align4(block.ValueStart + std::min(valueBytes, block.End - block.ValueStart)),
+                                   block.End);
     return block;
 }
 
@@ -399,9 +405,7 @@ bool ReadOSVersion(IOsInfo& System, TOSDescription& Description)
     auto given = [](const std::optional<std::string>& value) { return value && !value->empty(); };
     // 2.
     switch (answer.PlatformId) {
-    case 0:
-        Description.OSName = Win32sName;
-        break;
+    case 0: Description.OSName = Win32sName; break;
     case 1:
         Description.OSName = Windows9xName;
         if (given(answer.ProductName))
@@ -413,8 +417,7 @@ bool ReadOSVersion(IOsInfo& System, TOSDescription& Description)
         if (given(answer.ProductName))
             Description.OSName = *answer.ProductName;
         break;
-    default:
-        break;
+    default: break;
     }
     // 3.
     return true;

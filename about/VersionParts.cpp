@@ -36,7 +36,7 @@ std::vector<std::string> SplitVersionParts(const std::string& input)
             }
         } else {
             const size_t start = p;
-            while (p < n && static_cast<unsigned char>(text[p]) > 32 && text[p] != '.')
+            while (p<n&& static_cast<unsigned char>(text[p])> 32 && text[p] != '.')
                 ++p;
             part = text.substr(start, p - start);
         }

@@ -1,8 +1,8 @@
 // The cache list's refresh on generated caches, beside the least any refresh must do: one read of
 // the cache folder and one read of the index file.
 
-#include "main/GameProbes.h"
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 #include "platform/FileSys.h"
 
 #include <benchmark/benchmark.h>

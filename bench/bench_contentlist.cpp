@@ -1,8 +1,8 @@
 // The content list with 10,000 files: listing, sorting by each column, and the paint of a list
 // already in order, beside one folder read with a stat of every entry.
 
-#include "main/GameProbes.h"
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>

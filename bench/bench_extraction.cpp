@@ -1,8 +1,8 @@
 // Extraction of 1,000 selected entries from a cache of 10,000 keys, beside the same job done by hand
 // as a user would type it: a shell loop that runs one mv and one sed -i per entry.
 
-#include "main/GameProbes.h"
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
 
@@ -150,12 +150,13 @@ void BM_ShellLoopMvAndSed(benchmark::State& state)
             for (int i = CacheKeys - SelectedEvery; i >= 0; i -= SelectedEvery)
                 list += KeyOf(i) + " " + NameOf(i) + "\n";
             WriteFile(game.Root + "selected.txt", list);
-            WriteFile(game.Root + "extract.sh",
-                      "C='" + game.Game + "Cache'\nD='" + game.Game + "Textures'\n"
-                      "while read key name; do\n"
-                      "  mv -n \"$C/$key.uxx\" \"$D/$name\"\n"
-                      "  sed -i \"/^$key=/d\" \"$C/Cache.ini\"\n"
-                      "done < '" + game.Root + "selected.txt'\n");
+            WriteFile(game.Root + "extract.sh", "C='" + game.Game + "Cache'\nD='" + game.Game
+                                                    + "Textures'\n"
+                                                      "while read key name; do\n"
+                                                      "  mv -n \"$C/$key.uxx\" \"$D/$name\"\n"
+                                                      "  sed -i \"/^$key=/d\" \"$C/Cache.ini\"\n"
+                                                      "done < '"
+                                                    + game.Root + "selected.txt'\n");
             const std::string command = "/bin/sh '" + game.Root + "extract.sh'";
             state.ResumeTiming();
             const int status = std::system(command.c_str());

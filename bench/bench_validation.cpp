@@ -1,9 +1,9 @@
 // Validation of generated caches: a cache in agreement with its 10,000 keys, and one with 1,000
 // orphan files and 1,000 keys without files, beside one folder read plus one read of the index.
 
-#include "main/GameProbes.h"
 #include "cache/CacheLines.h"
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
 

@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QItemSelectionModel>
 
+#include <QSignalBlocker>
 #include <algorithm>
 #include <vector>
-#include <QSignalBlocker>
 
 namespace {
 constexpr int CacheKeyRole = Qt::UserRole;      // QByteArray: the line's own copy of its CacheKey

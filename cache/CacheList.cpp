@@ -122,10 +122,9 @@ public:
         }
         // The folder search gives the names sorted ignoring case, so the names that begin with the
         // key stand together.
-        const auto begin = std::lower_bound(FEntries.begin(), FEntries.end(), key,
-                                            [](const TSearchRec& rec, const std::string& k) {
-                                                return CompareTextAscii(rec.Name, k) < 0;
-                                            });
+        const auto begin = std::lower_bound(
+            FEntries.begin(), FEntries.end(), key,
+            [](const TSearchRec& rec, const std::string& k) { return CompareTextAscii(rec.Name, k) < 0; });
         const auto end = std::partition_point(begin, FEntries.end(),
                                               [&](const TSearchRec& rec) { return StartsWithText(rec.Name, key); });
         const size_t last = size_t(end - FEntries.begin());

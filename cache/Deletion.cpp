@@ -60,8 +60,8 @@ void TFormMain::miDeleteCacheFileEntryClick(QObject* /*Sender*/)
             }
         } else {
             // The multi-entry walk, from the last line to the first.
-            const int count = WalkSelectedCacheLines(*ListBoxCache, [this](int index) { DeleteCacheItem(index); },
-                                                     showError);
+            const int count = WalkSelectedCacheLines(
+                *ListBoxCache, [this](int index) { DeleteCacheItem(index); }, showError);
             SetStatusText(DeletedCountText(count));
         }
     } catch (const std::exception& error) {

@@ -18,25 +18,25 @@ struct TExtensionRow {
 
 // Kinds 0 and 2.
 constexpr TExtensionRow KestrunRows[] = {
-    {"ukx", "Animations"}, {"ifr", "ForceFeedback"}, {"rom", "Maps"}, {"ogg", "Music"},    {"uax", "Sounds"},
-    {"usx", "StaticMeshes"}, {"u", "System"},         {"int", "System"}, {"utx", "Textures"},
+    {"ukx", "Animations"},   {"ifr", "ForceFeedback"}, {"rom", "Maps"},   {"ogg", "Music"},    {"uax", "Sounds"},
+    {"usx", "StaticMeshes"}, {"u", "System"},          {"int", "System"}, {"utx", "Textures"},
 };
 
 // Kind 1.
 constexpr TExtensionRow FraymoorRows[] = {
-    {"rom", "Maps"}, {"umx", "Music"}, {"uax", "Sounds"}, {"utx", "Textures"},
+    {"rom", "Maps"},
+    {"umx", "Music"},
+    {"uax", "Sounds"},
+    {"utx", "Textures"},
 };
 
 std::span<const TExtensionRow> RowsOf(TGameKind Kind)
 {
     switch (Kind) {
     case gkKestrun:
-    case gkGrimmerdeep:
-        return KestrunRows;
-    case gkFraymoor:
-        return FraymoorRows;
-    default:
-        return {};
+    case gkGrimmerdeep: return KestrunRows;
+    case gkFraymoor: return FraymoorRows;
+    default: return {};
     }
 }
 

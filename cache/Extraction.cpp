@@ -39,8 +39,7 @@ std::string CodePackageWarningText(const std::string& name)
 
 std::string ImportQuestionText(const std::string& gameName)
 {
-    return "Do you wish to import any items from the .u file (such as Mutators) into " + gameName
-           + GameNameQuestionEnd;
+    return "Do you wish to import any items from the .u file (such as Mutators) into " + gameName + GameNameQuestionEnd;
 }
 
 std::string MissingFolderQuestionText(const std::string& folder)
@@ -191,16 +190,10 @@ bool TFormMain::ExtractCacheItem(int Index)
             throw Exception(SkipText(name));
         if (!UFileYesToAll) {
             switch (Dialogs().MessageDlg(CodePackageWarningText(name), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
-            case TModalResult::mrYesToAll:
-                UFileYesToAll = true;
-                break;
-            case TModalResult::mrNoToAll:
-                UFileNoToAll = true;
-                throw Exception(SkipText(name));
-            case TModalResult::mrYes:
-                break;
-            default:
-                throw Exception(SkipText(name));
+            case TModalResult::mrYesToAll: UFileYesToAll = true; break;
+            case TModalResult::mrNoToAll: UFileNoToAll = true; throw Exception(SkipText(name));
+            case TModalResult::mrYes: break;
+            default: throw Exception(SkipText(name));
             }
         }
         if (FAskDoUCCExportCache && FGameKind == gkGrimmerdeep) {
@@ -231,20 +224,15 @@ bool TFormMain::ExtractCacheItem(int Index)
             if (FolderYesToAll) {
                 folder = defaultFolder;
             } else {
-                switch (Dialogs().MessageDlg(MissingFolderQuestionText(folder), TMsgDlgType::mtConfirmation,
-                                             mbYesNoAll)) {
-                case TModalResult::mrYes:
-                    folder = defaultFolder;
-                    break;
+                switch (
+                    Dialogs().MessageDlg(MissingFolderQuestionText(folder), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
+                case TModalResult::mrYes: folder = defaultFolder; break;
                 case TModalResult::mrYesToAll:
                     FolderYesToAll = true;
                     folder = defaultFolder;
                     break;
-                case TModalResult::mrNoToAll:
-                    FolderNoToAll = true;
-                    throw Exception(SkipText(name));
-                default:
-                    throw Exception(SkipText(name));
+                case TModalResult::mrNoToAll: FolderNoToAll = true; throw Exception(SkipText(name));
+                default: throw Exception(SkipText(name));
                 }
             }
         }

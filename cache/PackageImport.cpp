@@ -28,8 +28,7 @@ void TFormMain::ExportDotUToGDCache(const std::string& PackagePath)
     try {
         // Every piece is checked before anything starts: one that would split the command line
         // refuses the whole import.
-        const std::string tool
-            = QuoteCommandLinePiece(UccToolPath(), ToolPathPiece);
+        const std::string tool = QuoteCommandLinePiece(UccToolPath(), ToolPathPiece);
         const std::string package = QuoteCommandLinePiece(PackagePath, PackagePathPiece);
         // 3. The mod option: a mod entry whose folder holds a "System" folder.
         std::string firstArguments = DumpIntWord + " " + package;

@@ -89,7 +89,6 @@ void TFormMain::ListViewMapsClick(QObject* /*Sender*/)
     // The click arrives before the list has handled its release, and a release may still change
     // the selection (a click on empty space, or on one of several selected rows), so the item is
     // set once the list is done with the event.
-    QTimer::singleShot(0, this, [this] {
-        Application().Guard([this] { SetCompressFilesItem(*miCompressFiles, *ListViewMaps); });
-    });
+    QTimer::singleShot(
+        0, this, [this] { Application().Guard([this] { SetCompressFilesItem(*miCompressFiles, *ListViewMaps); }); });
 }

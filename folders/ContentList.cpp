@@ -30,7 +30,6 @@ constexpr std::array<TMaskRow, 6> MaskTable{{
     {"Animations", "*.ukx", ""},
 }};
 
-
 // Puts a widget into a box layout, out of the layout that held it.
 void MoveInto(QBoxLayout& layout, QWidget& widget, int index, int stretch)
 {
@@ -111,8 +110,8 @@ void TFormMain::RefreshFolderList(const std::string& TabCaption)
     // 5.
     SortListViewMaps(ListViewMaps, FSortColumn);
     // 6.
-    SetStatusText(TabCaption + ListRefreshedText + FormatDateTime(StatusTimePattern, Now()) + " (" + Folder
-                  + TabCaption + ")");
+    SetStatusText(TabCaption + ListRefreshedText + FormatDateTime(StatusTimePattern, Now()) + " (" + Folder + TabCaption
+                  + ")");
 }
 
 void TFormMain::FillListViewMaps(const std::string& SearchPath)

@@ -107,8 +107,8 @@ TDateTime ModifiedTextValue(QStringView Text, char DateSep, char TimeSep)
     const bool pm = marker.compare(QLatin1StringView("pm"), Qt::CaseInsensitive) == 0;
     if (!am && !pm)
         return 0;
-    if (p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Day > DaysInMonth(p.Year, p.Month) || p.Hour < 1
-        || p.Hour > 12 || p.Minute > 59 || p.Second > 59)
+    if (p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Day > DaysInMonth(p.Year, p.Month) || p.Hour < 1 || p.Hour > 12
+        || p.Minute > 59 || p.Second > 59)
         return 0;
     // 12 am is hour 0, 12 pm hour 12.
     p.Hour = p.Hour % 12 + (pm ? 12 : 0);
@@ -249,7 +249,8 @@ void TFormMain::SetColumnSortImage(QTreeWidget* List, int ColumnIndex, int Image
     header->setData(ColumnIndex, SortMarkRole, shown);
     if (shown >= 0) {
         header->setData(ColumnIndex, Qt::DecorationRole, imlHeader.at(size_t(shown)));
-        header->setData(ColumnIndex, Qt::AccessibleDescriptionRole, shown == 0 ? SortedDescendingText : SortedAscendingText);
+        header->setData(ColumnIndex, Qt::AccessibleDescriptionRole,
+                        shown == 0 ? SortedDescendingText : SortedAscendingText);
     } else {
         header->setData(ColumnIndex, Qt::DecorationRole, QVariant());
         header->setData(ColumnIndex, Qt::AccessibleDescriptionRole, QVariant());

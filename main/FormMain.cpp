@@ -11,8 +11,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace {
 const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates automatically?";
@@ -174,8 +174,8 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
     // 7.
     lblExtractTo->clear();
     // 8.
-    if (FFirstRun && Dialogs().MessageDlg(FirstRunQuestion, TMsgDlgType::mtConfirmation, mbYesNo)
-                         == TModalResult::mrYes)
+    if (FFirstRun
+        && Dialogs().MessageDlg(FirstRunQuestion, TMsgDlgType::mtConfirmation, mbYesNo) == TModalResult::mrYes)
         miAutoCheckUpdate->setChecked(true);
     // 9.
     const bool newVersion = IsNewVersionRun();
@@ -202,8 +202,8 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
         miCheckForUpdateClick(nullptr);
 }
 
-void TFormMain::FormConstrainedResize(QObject* /*Sender*/, int32_t& MinWidth, int32_t& MinHeight,
-                                      int32_t& /*MaxWidth*/, int32_t& /*MaxHeight*/)
+void TFormMain::FormConstrainedResize(QObject* /*Sender*/, int32_t& MinWidth, int32_t& MinHeight, int32_t& /*MaxWidth*/,
+                                      int32_t& /*MaxHeight*/)
 {
     MinWidth = FMinFormWidth;
     MinHeight = FMinFormHeight;

@@ -154,7 +154,7 @@ public:
     // ---- non-visual components -----------------------------------------------------------------
     std::vector<QIcon> ImageListIcons; // one 32 x 32 icon per game kind 0 to 2
     QTimer tmrUpdateCheck;
-    QLabel* StatusPanel = nullptr;     // the status bar's one panel
+    QLabel* StatusPanel = nullptr; // the status bar's one panel
 
     // ---- cache/: per-command state of extraction -----------------------------------------------
     std::string ExtractToFolder; // the Extract To... folder, without a trailing delimiter; empty: move

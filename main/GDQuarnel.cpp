@@ -1,7 +1,7 @@
 // The program block.
 
-#include "main/GameProbes.h"
 #include "main/FormMain.h"
+#include "main/GameProbes.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -154,8 +154,7 @@ bool TFormMain::DetectGameFolderFromExe()
     // All six run; the last match decides.
     test(EitherExists(A + MarkerD3DDrv, A + MarkerOffices), Base, gkGrimmerdeep);
     test(EitherExists(A + MarkerEngine, A + Probes.GrimmerdeepDemoExe), Parent, gkGrimmerdeep);
-    test(EitherExists(A + SystemFolder + Probes.KestrunExe, A + SystemFolder + Probes.KestrunDemoExe), Base,
-         gkKestrun);
+    test(EitherExists(A + SystemFolder + Probes.KestrunExe, A + SystemFolder + Probes.KestrunDemoExe), Base, gkKestrun);
     test(EitherExists(A + Probes.KestrunExe, A + Probes.KestrunDemoExe), Parent, gkKestrun);
     test(FileExists(A + SystemFolder + Probes.FraymoorExe), Base, gkFraymoor);
     test(FileExists(A + Probes.FraymoorExe), Parent, gkFraymoor);

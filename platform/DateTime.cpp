@@ -49,8 +49,9 @@ char SeparatorOf(std::string format, char fallback)
     for (size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%') {
             ++i;
-            while (i < format.size() && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_'
-                                         || format[i] == '0' || format[i] == '^' || format[i] == '#'))
+            while (i < format.size()
+                   && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_' || format[i] == '0'
+                       || format[i] == '^' || format[i] == '#'))
                 ++i;
             continue;
         }
@@ -69,8 +70,8 @@ TDateTime Now()
     const time_t seconds = tv.tv_sec;
     struct tm local {};
     localtime_r(&seconds, &local);
-    TDateParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                     int(tv.tv_usec / 1000)};
+    TDateParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,         local.tm_hour,
+                     local.tm_min,         local.tm_sec,     int(tv.tv_usec / 1000)};
     return EncodeDateTime(parts);
 }
 

@@ -88,8 +88,13 @@ TDateTime UnixTimeToDateTime(time_t seconds)
 {
     struct tm local {};
     localtime_r(&seconds, &local);
-    const TDateParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                           local.tm_sec - local.tm_sec % 2, 0};
+    const TDateParts parts{local.tm_year + 1900,
+                           local.tm_mon + 1,
+                           local.tm_mday,
+                           local.tm_hour,
+                           local.tm_min,
+                           local.tm_sec - local.tm_sec % 2,
+                           0};
     return EncodeDateTime(parts);
 }
 
@@ -180,8 +185,7 @@ std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attrMask)
         // A plain name: one look-up instead of a folder read.
         TSearchRec rec;
         const std::string path = ResolvePath(folder + mask);
-        if (StatEntry(path, ExtractFileName(path), rec) && (rec.Attr & exclude) == 0
-            && SameTextAscii(rec.Name, mask))
+        if (StatEntry(path, ExtractFileName(path), rec) && (rec.Attr & exclude) == 0 && SameTextAscii(rec.Name, mask))
             found.push_back(std::move(rec));
         return found;
     }

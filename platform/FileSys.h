@@ -19,7 +19,7 @@ constexpr uint32_t faSymLink = 0x400;
 constexpr uint32_t faAnyFile = 0x1FF;
 
 struct TSearchRec {
-    std::string Name;   // bytes as on disk
+    std::string Name; // bytes as on disk
     uint32_t Attr = 0;
     int64_t Size = 0;   // of the target for a link (its own when the target is missing)
     TDateTime Time = 0; // last write, local time, seconds cut to even

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -82,10 +82,7 @@ struct TIniLine {
 // Walks the lines of a file's bytes that matter, in file order, without copying them.
 class TLineScanner {
 public:
-    explicit TLineScanner(std::string_view bytes)
-        : FBytes(bytes), FPos(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)
-    {
-    }
+    explicit TLineScanner(std::string_view bytes) : FBytes(bytes), FPos(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) {}
 
     // The next header or key line; false at the end of the file. With `only`, key lines whose name
     // cannot be `only` may be passed over.

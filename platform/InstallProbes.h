@@ -27,5 +27,4 @@ struct TGameProbes {
     std::string LorvaneExe, LorvaneFolder;
     std::string KestrunFixedExe, KestrunFixedFolder;
     std::string FraymoorFixedExe, FraymoorFixedFolder;
-
 };

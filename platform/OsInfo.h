@@ -5,8 +5,8 @@
 #include <string>
 
 struct TOsAnswer {
-    bool Ok = false;     // false when the system refuses to report
-    int PlatformId = 2;  // 0 Win32s, 1 Windows 9x, 2 NT
+    bool Ok = false;    // false when the system refuses to report
+    int PlatformId = 2; // 0 Win32s, 1 Windows 9x, 2 NT
     std::optional<std::string> ProductName;
     std::optional<std::string> CSDVersion;
 };

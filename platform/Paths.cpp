@@ -78,8 +78,8 @@ std::string ResolvePath(const std::string& path)
         if (!part.empty()) {
             std::string candidate = result + part;
             if (resolving && !Exists(candidate)) {
-                const std::string match =
-                    (part == "." || part == "..") ? std::string() : FirstNameMatching(result, part);
+                const std::string match = (part == "." || part == "..") ? std::string()
+                                                                        : FirstNameMatching(result, part);
                 if (match.empty())
                     resolving = false;
                 else

@@ -17,7 +17,10 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 bool HasWildcards(const std::string& path);
 // Game paths are never relative: every file function treats a relative path as naming nothing,
 // so that nothing works in the current folder while no game folder is known.
-inline bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == PathDelim; }
+inline bool IsAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path[0] == PathDelim;
+}
 
 // Resolves every component of an absolute path: the exact name first; when it is missing, the
 // first entry of its folder (in the folder search's order) that matches it ignoring case.

@@ -9,11 +9,11 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
-#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -151,8 +151,7 @@ bool QtDialogs::SelectDirectory(std::string& folder)
     return true;
 }
 
-bool QtDialogs::PromptForSaveFileName(const std::string& filter, const std::string& defaultExt,
-                                      std::string& fileName)
+bool QtDialogs::PromptForSaveFileName(const std::string& filter, const std::string& defaultExt, std::string& fileName)
 {
     // "Name (*.x)|*.x|..." pairs become Qt's ";;"-separated filters.
     QStringList filters;

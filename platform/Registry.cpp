@@ -17,9 +17,18 @@ namespace {
 
 const std::string FileHeader = "REGEDIT4";
 
-std::string InvalidDataTypeText(const std::string& name) { return "Invalid data type for '" + name + "'"; }
-std::string GetDataFailedText(const std::string& name) { return "Failed to get data for '" + name + "'"; }
-std::string SetDataFailedText(const std::string& name) { return "Failed to set data for '" + name + "'"; }
+std::string InvalidDataTypeText(const std::string& name)
+{
+    return "Invalid data type for '" + name + "'";
+}
+std::string GetDataFailedText(const std::string& name)
+{
+    return "Failed to get data for '" + name + "'";
+}
+std::string SetDataFailedText(const std::string& name)
+{
+    return "Failed to set data for '" + name + "'";
+}
 
 const char* RootName(TRootKey root)
 {
@@ -386,7 +395,7 @@ bool CanWrite(const std::string& path)
     if (::stat(target.c_str(), &st) == 0)
         // A file whose owner may not write it is read-only, for root too.
         return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(target.c_str(), W_OK) == 0
-            && ::access(ParentFolder(target).c_str(), W_OK) == 0;
+               && ::access(ParentFolder(target).c_str(), W_OK) == 0;
     for (std::string folder = ParentFolder(target); !folder.empty(); folder = ParentFolder(folder)) {
         if (::stat(folder.c_str(), &st) == 0)
             return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK) == 0;

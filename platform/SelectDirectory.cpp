@@ -9,7 +9,8 @@ bool SelectDirectoryCreating(IDialogs& dialogs, std::string& folder)
         if (!dialogs.SelectDirectory(chosen))
             return false;
         if (!DirectoryExists(chosen)) {
-            if (dialogs.MessageDlg(CreateDirectoryQuestion, TMsgDlgType::mtConfirmation, mbYesNo) != TModalResult::mrYes)
+            if (dialogs.MessageDlg(CreateDirectoryQuestion, TMsgDlgType::mtConfirmation, mbYesNo)
+                != TModalResult::mrYes)
                 continue;
             // A folder that cannot be made is still given back: what is written there then fails
             // with its own message.

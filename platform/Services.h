@@ -2,8 +2,8 @@
 // What the program takes from its surroundings, in one bundle that the program block builds and
 // the main window receives. A test builds the same window with its own bundle.
 
-#include "platform/InstallProbes.h"
 #include "platform/Dialogs.h"
+#include "platform/InstallProbes.h"
 #include "platform/Shell.h"
 
 #include <memory>

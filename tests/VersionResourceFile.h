@@ -87,8 +87,8 @@ struct VersionResource {
     {
         std::string fixed;
         if (WithFixedInfo) {
-            for (uint32_t v : {0xFEEF04BDu, 0x00010000u, 0u, 0u, 0u, 0u, FileFlagsMask, FileFlags, 0x00040004u, 1u,
-                               0u, 0u, 0u})
+            for (uint32_t v :
+                 {0xFEEF04BDu, 0x00010000u, 0u, 0u, 0u, 0u, FileFlagsMask, FileFlags, 0x00040004u, 1u, 0u, 0u, 0u})
                 PutDWord(fixed, v);
         }
         std::vector<std::string> strings;
@@ -121,7 +121,9 @@ inline std::string ElfWithSection(const std::string& sectionName, const std::str
     const uint64_t shoff = (namesOffset + names.size() + 7) & ~uint64_t(7);
 
     std::string out;
-    out += std::string("\x7f" "ELF\x02\x01\x01", 7);
+    out += std::string("\x7f"
+                       "ELF\x02\x01\x01",
+                       7);
     out += std::string(9, '\0');
     PutWord(out, 2);  // e_type: executable
     PutWord(out, 62); // e_machine: x86-64

@@ -16,7 +16,6 @@ using namespace testres;
 
 namespace {
 
-
 class FailingOs final : public IOsInfo {
 public:
     TOsAnswer Query() override { throw std::runtime_error("Invalid data type for 'ProductName'"); }
@@ -101,8 +100,8 @@ TEST_F(AboutBox, TheDesign)
     EXPECT_EQ(box->OKButton->geometry(), QRect(143, 188, 75, 25));
     EXPECT_EQ(box->OKButton->text().toStdString(), "OK");
     EXPECT_TRUE(box->OKButton->isDefault());
-    for (QLabel* label : {box->ProductName, box->lblVersion, box->lblOS, box->lblCopyright, box->lblComments,
-                          box->lblDisclaimer})
+    for (QLabel* label :
+         {box->ProductName, box->lblVersion, box->lblOS, box->lblCopyright, box->lblComments, box->lblDisclaimer})
         EXPECT_EQ(label->parentWidget(), box->Panel1);
     EXPECT_TRUE(dialogs.Shown.empty());
 }
@@ -123,13 +122,22 @@ TEST_F(AboutBox, TheLinesFilledAtCreation)
          "Running on Test Linux 1.0", "Version 2.1.0 Build 67    7/4/2023"},
         {"product and service pack", ProgramOfVersion("2.1.0.67"), Nt("Test Linux 1.0", "Linux 6.1.0-18-amd64"),
          "Running on Test Linux 1.0\n Linux 6.1.0-18-amd64", "Version 2.1.0 Build 67    7/4/2023"},
-        {"NT fallback", ProgramOfVersion("2.1.0.67"), Nt(std::nullopt, std::nullopt),
-         "Running on  Windows NT class", "Version 2.1.0 Build 67    7/4/2023"},
-        {"9x", ProgramOfVersion("2.1.0.67"), {true, 1, "Microsoft Windows 98", "SP"},
-         "Running on Microsoft Windows 98", "Version 2.1.0 Build 67    7/4/2023"},
-        {"unnamed platform", ProgramOfVersion("2.1.0.67"), {true, 7, "Name", "SP"}, "Running on ",
+        {"NT fallback", ProgramOfVersion("2.1.0.67"), Nt(std::nullopt, std::nullopt), "Running on  Windows NT class",
          "Version 2.1.0 Build 67    7/4/2023"},
-        {"refused", ProgramOfVersion("2.1.0.67"), {false, 2, "Name", "SP"}, "Running on ",
+        {"9x",
+         ProgramOfVersion("2.1.0.67"),
+         {true, 1, "Microsoft Windows 98", "SP"},
+         "Running on Microsoft Windows 98",
+         "Version 2.1.0 Build 67    7/4/2023"},
+        {"unnamed platform",
+         ProgramOfVersion("2.1.0.67"),
+         {true, 7, "Name", "SP"},
+         "Running on ",
+         "Version 2.1.0 Build 67    7/4/2023"},
+        {"refused",
+         ProgramOfVersion("2.1.0.67"),
+         {false, 2, "Name", "SP"},
+         "Running on ",
          "Version 2.1.0 Build 67    7/4/2023"},
         {"private build", ProgramWithResource(privateBuild.Bytes()), Nt("L", std::nullopt), "Running on L",
          "Version 2.1.0 Build 67    7/4/2023\nPrivate Build"},

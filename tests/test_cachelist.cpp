@@ -73,7 +73,8 @@ TEST_F(CacheList, AMissingFileBetweenTwoEntriesKeepsTheirComparison)
     Index("[Cache]\nk1=a.utx\nk2=b.utx\nk3=c.utx\n");
     CacheFile("k1.uxx", At(10, 0));
     CacheFile("k3.uxx", At(10, 3));
-    EXPECT_EQ(Refresh(), (Lines{" 03/07/09 10:00:00 - a.utx", "* <File Missing> * - b.utx", " 03/07/09 10:03:00 - c.utx"}));
+    EXPECT_EQ(Refresh(),
+              (Lines{" 03/07/09 10:00:00 - a.utx", "* <File Missing> * - b.utx", " 03/07/09 10:03:00 - c.utx"}));
     EXPECT_EQ(Keys(), (Lines{"k1", "-", "k3"}));
 }
 
@@ -203,8 +204,7 @@ TEST_F(CacheList, StatusTextsNameTheIndexWithTheTime)
     const std::string time = R"(\d\d/\d\d/\d{4} ([1-9]|1[0-2]):[0-5]\d:[0-5]\d (am|pm))";
     const auto expectStatus = [&](const std::string& start) {
         const std::string status = form->StatusText();
-        EXPECT_TRUE(std::regex_match(status, std::regex(start + time + R"( - \()" + "(.*)" + R"(\))")))
-            << status;
+        EXPECT_TRUE(std::regex_match(status, std::regex(start + time + R"( - \()" + "(.*)" + R"(\))"))) << status;
         EXPECT_TRUE(status.ends_with(" - (" + IndexPath() + ")")) << status;
     };
     form->lblExtractTo->setText("stale");

@@ -38,11 +38,16 @@ protected:
     // bound passes), then records that it ended.
     void WriteTool(const std::string& relative, const std::string& tag = "")
     {
-        fx.WriteScript(relative, "r=$(mktemp '" + fx.Root + "runs/run.XXXXXX')\n"
-                                 "{ printf '%s\\n' \"" + tag + "$(pwd)\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$r.part\"\n"
-                                 "mv \"$r.part\" \"$r.start\"\n"
-                                 "i=0; while [ ! -e '" + fx.Root + "gate' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
-                                 ": > \"$r.end\"\n");
+        fx.WriteScript(relative, "r=$(mktemp '" + fx.Root
+                                     + "runs/run.XXXXXX')\n"
+                                       "{ printf '%s\\n' \""
+                                     + tag
+                                     + "$(pwd)\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$r.part\"\n"
+                                       "mv \"$r.part\" \"$r.start\"\n"
+                                       "i=0; while [ ! -e '"
+                                     + fx.Root
+                                     + "gate' ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done\n"
+                                       ": > \"$r.end\"\n");
     }
     std::vector<TRun> Runs(const std::string& suffix = ".start") const
     {
@@ -235,10 +240,13 @@ TEST_F(Compression, PopupCaptionsAfterEachKindOfClick)
         SCOPED_TRACE(s.Step);
         s.Click();
         // The item is set once the list has handled the click.
-        EXPECT_TRUE(WaitFor([&] {
-            return form->miCompressFiles->isEnabled() == s.Enabled
-                   && form->miCompressFiles->text().toStdString() == s.Caption;
-        }, 2000)) << form->miCompressFiles->isEnabled() << " " << form->miCompressFiles->text().toStdString();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return form->miCompressFiles->isEnabled() == s.Enabled
+                       && form->miCompressFiles->text().toStdString() == s.Caption;
+            },
+            2000))
+            << form->miCompressFiles->isEnabled() << " " << form->miCompressFiles->text().toStdString();
     }
     // A listing that empties the list leaves the item as the last click set it.
     std::filesystem::remove(fx.Game + "Maps/a.rom");

@@ -27,10 +27,12 @@ struct RunnerTest : ::testing::Test {
         TFormResults form(nullptr, app, dialogs);
         form.SetCommandLine(commandLine);
         bool closeWasEnabled = false;
-        WhenModal([&](QWidget*) {
-            closeWasEnabled = form.ButtonClose->isEnabled();
-            form.ButtonClose->click();
-        }, [&](QWidget*) { return !form.Running(); });
+        WhenModal(
+            [&](QWidget*) {
+                closeWasEnabled = form.ButtonClose->isEnabled();
+                form.ButtonClose->click();
+            },
+            [&](QWidget*) { return !form.Running(); });
         form.ShowModal();
         EXPECT_TRUE(closeWasEnabled);
         std::vector<std::string> lines;
@@ -154,7 +156,8 @@ TEST_F(RunnerTest, AProgramThatCannotBeStartedEndsTheRunSilently)
 
 TEST_F(RunnerTest, ArgumentsAreSplitByTheWindowsRulesAndNoShellSeesThem)
 {
-    const std::string program = fx.WriteScript("bin/with blank/args", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+    const std::string program = fx.WriteScript("bin/with blank/args",
+                                               "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
     const std::string marker = fx.Root + "shell-ran";
     const std::string commandLine = "\"" + program + "\" one \"two three\" 4\\\"5 a\\\\\\\\\"b c\" ;touch$IFS" + marker
                                     + " `touch " + marker + "`";
@@ -190,8 +193,8 @@ TEST_F(RunnerTest, TheProcessIsReapedAfterItsEnd)
 TEST_F(RunnerTest, AProcessStillRunningIsKilledAndReapedWhenTheRunnerGoes)
 {
     const std::string pidFile = fx.Root + "pid";
-    const std::string program = fx.WriteScript("bin/long", "echo $$ > '" + pidFile + ".tmp'\nmv '" + pidFile
-                                                               + ".tmp' '" + pidFile + "'\nexec sleep 60\n");
+    const std::string program = fx.WriteScript("bin/long", "echo $$ > '" + pidFile + ".tmp'\nmv '" + pidFile + ".tmp' '"
+                                                               + pidFile + "'\nexec sleep 60\n");
     pid_t pid = 0;
     {
         TConsoleProcess process;

@@ -47,8 +47,8 @@ void ExpectListingStatus(const TFormMain& form, const std::string& caption, cons
     EXPECT_EQ(status.rfind(caption + " List refreshed ", 0), 0u) << status;
     EXPECT_TRUE(EndsWith(status, " (" + folder + caption + ")")) << status;
     // mm/dd/yyyy h:nn:ss am/pm: the hour without a leading zero.
-    const std::string time = status.substr(caption.size() + 16, status.size() - caption.size() - 16
-                                                                    - folder.size() - caption.size() - 3);
+    const std::string time = status.substr(caption.size() + 16,
+                                           status.size() - caption.size() - 16 - folder.size() - caption.size() - 3);
     ASSERT_GE(time.size(), 21u) << time;
     EXPECT_EQ(time[2], '/');
     EXPECT_EQ(time[5], '/');
@@ -80,11 +80,21 @@ TEST(SizeText, OneDecimalHalfUpIn64Bits)
         int64_t Bytes;
         const char* Text;
     } cases[] = {
-        {0, "0.0 KB"},          {51, "0.0 KB"},          {52, "0.1 KB"},
-        {1000, "1.0 KB"},       {1023, "1.0 KB"},        {1280, "1.3 KB"}, // 1.25 goes up
-        {1331, "1.3 KB"},       {1332, "1.3 KB"},        {1536, "1.5 KB"},
-        {1048576, "1024.0 KB"}, {1048575, "1024.0 KB"},  {2147483647, "2097152.0 KB"},
-        {2147483648, "2097152.0 KB"}, {3221225472, "3145728.0 KB"}, {-5, "0.0 KB"},
+        {0, "0.0 KB"},
+        {51, "0.0 KB"},
+        {52, "0.1 KB"},
+        {1000, "1.0 KB"},
+        {1023, "1.0 KB"},
+        {1280, "1.3 KB"}, // 1.25 goes up
+        {1331, "1.3 KB"},
+        {1332, "1.3 KB"},
+        {1536, "1.5 KB"},
+        {1048576, "1024.0 KB"},
+        {1048575, "1024.0 KB"},
+        {2147483647, "2097152.0 KB"},
+        {2147483648, "2097152.0 KB"},
+        {3221225472, "3145728.0 KB"},
+        {-5, "0.0 KB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);
@@ -99,11 +109,20 @@ TEST(ContentMask, ByGameKindAndExactCaption)
         const char* Caption;
         const char* Mask;
     } cases[] = {
-        {gkKestrun, "Maps", "*.rom"},         {gkGrimmerdeep, "Music", "*.ogg"},  {gkFraymoor, "Music", "*.umx"},
-        {gkGrimmerdeep, "StaticMeshes", "*.usx"}, {gkGrimmerdeep, "Animations", "*.ukx"},
-        {gkFraymoor, "StaticMeshes", ""},     {gkFraymoor, "Animations", ""},     {gkFraymoor, "Textures", "*.utx"},
-        {gkKestrun, "Sounds", "*.uax"},       {gkVorgal, "Maps", ""},             {7, "Maps", ""},
-        {255, "Textures", ""},                {gkGrimmerdeep, "maps", ""},        {gkGrimmerdeep, "&Maps", ""},
+        {gkKestrun, "Maps", "*.rom"},
+        {gkGrimmerdeep, "Music", "*.ogg"},
+        {gkFraymoor, "Music", "*.umx"},
+        {gkGrimmerdeep, "StaticMeshes", "*.usx"},
+        {gkGrimmerdeep, "Animations", "*.ukx"},
+        {gkFraymoor, "StaticMeshes", ""},
+        {gkFraymoor, "Animations", ""},
+        {gkFraymoor, "Textures", "*.utx"},
+        {gkKestrun, "Sounds", "*.uax"},
+        {gkVorgal, "Maps", ""},
+        {7, "Maps", ""},
+        {255, "Textures", ""},
+        {gkGrimmerdeep, "maps", ""},
+        {gkGrimmerdeep, "&Maps", ""},
         {gkGrimmerdeep, "Cache", ""},
     };
     for (const auto& c : cases) {
@@ -122,8 +141,12 @@ TEST_F(ContentList, MusicTabByGameKind)
         int Kind;
         std::vector<std::string> Names;
     } cases[] = {
-        {gkGrimmerdeep, {"a.ogg", "C.OGG"}}, {gkFraymoor, {"b.umx"}}, {gkKestrun, {"a.ogg", "C.OGG"}},
-        {gkVorgal, {}},                      {4, {}},                 {200, {}},
+        {gkGrimmerdeep, {"a.ogg", "C.OGG"}},
+        {gkFraymoor, {"b.umx"}},
+        {gkKestrun, {"a.ogg", "C.OGG"}},
+        {gkVorgal, {}},
+        {4, {}},
+        {200, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
@@ -172,8 +195,8 @@ TEST_F(ContentList, FoldersHiddenFilesLinksAndOddNamesAreListed)
     const std::string latin1 = "Caf\xe9.rom"; // not UTF-8
     fx.Write("Game/Maps/" + latin1, std::string(10240, 'x'));
     Show(form->TabSheetMaps);
-    const std::vector<std::string> names = {".hidden.rom", QString::fromLatin1("Caf\xe9.rom").toStdString(),
-                                            "Dead.rom", "Locked.rom", "Old.rom"};
+    const std::vector<std::string> names = {".hidden.rom", QString::fromLatin1("Caf\xe9.rom").toStdString(), "Dead.rom",
+                                            "Locked.rom", "Old.rom"};
     EXPECT_EQ(Names(List()), names);
     const std::vector<Row> rows = Rows(List());
     EXPECT_EQ(rows[0][ccSize], "2.0 KB");

@@ -320,7 +320,7 @@ struct DeleteCase {
     const char* Name;
     std::function<std::string(GameFixture&)> Make; // gives the path to delete
     bool Deleted;
-    const char* Stays; // below Root, or empty
+    const char* Stays;     // below Root, or empty
     const char* Gone = ""; // below Root, or empty
 };
 
@@ -360,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCase{"EmptyFolder", [](GameFixture& fx) { return fx.MakeDir("dir.uxx"); }, false, "dir.uxx"},
         DeleteCase{"FolderWithTrailingDelimiter", [](GameFixture& fx) { return fx.MakeDir("dir.uxx") + "/"; }, false,
                    "dir.uxx"},
-        DeleteCase{"LinkToAFileElsewhere",
-                   [](GameFixture& fx) { return Link(fx, fx.Write("target.bin"), "link.uxx"); }, true, "target.bin", "link.uxx"},
+        DeleteCase{"LinkToAFileElsewhere", [](GameFixture& fx) { return Link(fx, fx.Write("target.bin"), "link.uxx"); },
+                   true, "target.bin", "link.uxx"},
         DeleteCase{"LinkToAReadOnlyFile",
                    [](GameFixture& fx) {
                        const std::string target = fx.Write("rotarget.bin");
@@ -375,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                        return Link(fx, fx.Root + "folder", "link.uxx");
                    },
                    true, "folder/inside.txt", "link.uxx"},
-        DeleteCase{"DanglingLink", [](GameFixture& fx) { return Link(fx, fx.Root + "none", "link.uxx"); }, true, "", "link.uxx"},
+        DeleteCase{"DanglingLink", [](GameFixture& fx) { return Link(fx, fx.Root + "none", "link.uxx"); }, true, "",
+                   "link.uxx"},
         DeleteCase{"NameInOtherCase",
                    [](GameFixture& fx) {
                        fx.Write("Mixed.UXX");

@@ -102,11 +102,13 @@ protected:
             Xvfb.Process.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
             ASSERT_TRUE(Xvfb.Process.waitForStarted(ToolTimeoutMs));
             QByteArray number;
-            WaitFor([&] {
-                Xvfb.Process.waitForReadyRead(10);
-                number += Xvfb.Process.readAllStandardOutput();
-                return number.contains('\n') || Xvfb.Process.state() == QProcess::NotRunning;
-            }, StartTimeoutMs);
+            WaitFor(
+                [&] {
+                    Xvfb.Process.waitForReadyRead(10);
+                    number += Xvfb.Process.readAllStandardOutput();
+                    return number.contains('\n') || Xvfb.Process.state() == QProcess::NotRunning;
+                },
+                StartTimeoutMs);
             if (!number.contains('\n'))
                 continue;
             Display = ":" + number.trimmed().toStdString();
@@ -124,7 +126,7 @@ protected:
         tool.Process.setProcessEnvironment(Environment());
         tool.Process.start("xdotool", {"getdisplaygeometry"});
         return tool.Process.waitForFinished(ToolTimeoutMs) && tool.Process.exitStatus() == QProcess::NormalExit
-            && tool.Process.exitCode() == 0;
+               && tool.Process.exitCode() == 0;
     }
 
     QProcessEnvironment Environment() const
@@ -168,8 +170,8 @@ protected:
 
     size_t VisibleWindowsOfProgram()
     {
-        const std::string found =
-            Xdotool({"search", "--onlyvisible", "--pid", QString::number(Game.Process.processId())});
+        const std::string found = Xdotool(
+            {"search", "--onlyvisible", "--pid", QString::number(Game.Process.processId())});
         size_t count = 0;
         for (char c : found)
             count += c == '\n';
@@ -186,13 +188,16 @@ protected:
     std::string Diagnosis()
     {
         return "display " + Display + (Xvfb.Process.state() == QProcess::Running ? " running" : " gone")
-            + "; program: " + Game.Process.readAllStandardError().toStdString()
-            + "; Xvfb: " + Xvfb.Process.readAllStandardError().toStdString();
+               + "; program: " + Game.Process.readAllStandardError().toStdString()
+               + "; Xvfb: " + Xvfb.Process.readAllStandardError().toStdString();
     }
 
     bool Finished() { return Game.Process.state() == QProcess::NotRunning; }
 
-    bool WaitForExit(int timeoutMs) { return WaitFor([&] { return Finished(); }, timeoutMs); }
+    bool WaitForExit(int timeoutMs)
+    {
+        return WaitFor([&] { return Finished(); }, timeoutMs);
+    }
 
     // File, Exit by the keyboard: Alt+F opens the menu, E chooses "&Exit". A key that arrives
     // before its window is ready is lost, so each try waits for the menu and is retried.

@@ -17,16 +17,44 @@ struct ExtensionCase {
 };
 
 const ExtensionCase ExtensionCases[] = {
-    {0, ".UTX", "Textures"}, {1, ".UTX", "Textures"}, {2, ".UTX", "Textures"}, {0, ".utx", "Textures"},
-    {1, "utx", "Textures"},  {2, "utx", "Textures"},  {2, ".ogg", "Music"},    {0, ".ogg", "Music"},
-    {1, ".ogg", ""},         {2, ".umx", ""},         {1, ".umx", "Music"},    {0, ".u", "System"},
-    {2, ".u", "System"},     {1, ".u", ""},           {2, ".int", "System"},   {0, ".INT", "System"},
-    {1, ".int", ""},         {2, ".ukx", "Animations"}, {1, ".ukx", ""},       {2, ".ifr", "ForceFeedback"},
-    {1, ".ifr", ""},         {2, ".rom", "Maps"},     {1, ".rom", "Maps"},     {2, ".uax", "Sounds"},
-    {1, ".UAX", "Sounds"},   {2, ".usx", "StaticMeshes"}, {1, ".usx", ""},     {2, ".txt", ""},
-    {2, "", ""},             {2, "..r.o.m.", "Maps"}, {2, ".Rom ", ""},        {2, "\xC9.utx", ""},
-    {3, ".utx", ""},         {3, ".rom", ""},         {3, ".u", ""},           {7, ".utx", ""},
-    {7, ".ogg", ""},         {255, ".rom", ""},
+    {0, ".UTX", "Textures"},
+    {1, ".UTX", "Textures"},
+    {2, ".UTX", "Textures"},
+    {0, ".utx", "Textures"},
+    {1, "utx", "Textures"},
+    {2, "utx", "Textures"},
+    {2, ".ogg", "Music"},
+    {0, ".ogg", "Music"},
+    {1, ".ogg", ""},
+    {2, ".umx", ""},
+    {1, ".umx", "Music"},
+    {0, ".u", "System"},
+    {2, ".u", "System"},
+    {1, ".u", ""},
+    {2, ".int", "System"},
+    {0, ".INT", "System"},
+    {1, ".int", ""},
+    {2, ".ukx", "Animations"},
+    {1, ".ukx", ""},
+    {2, ".ifr", "ForceFeedback"},
+    {1, ".ifr", ""},
+    {2, ".rom", "Maps"},
+    {1, ".rom", "Maps"},
+    {2, ".uax", "Sounds"},
+    {1, ".UAX", "Sounds"},
+    {2, ".usx", "StaticMeshes"},
+    {1, ".usx", ""},
+    {2, ".txt", ""},
+    {2, "", ""},
+    {2, "..r.o.m.", "Maps"},
+    {2, ".Rom ", ""},
+    {2, "\xC9.utx", ""},
+    {3, ".utx", ""},
+    {3, ".rom", ""},
+    {3, ".u", ""},
+    {7, ".utx", ""},
+    {7, ".ogg", ""},
+    {255, ".rom", ""},
 };
 
 TEST(ExtensionTable, GivesTheFolderOfEachKind)
@@ -48,9 +76,9 @@ TEST_F(ExtractFolders, DestinationUnderTheGameFolder)
         const char* Name;
         std::string Folder;
     };
-    for (const Case& c : {Case{"Maze.Final.rom", fx.Game + "Maps"}, Case{"Sky.utx", fx.Game + "Textures"},
-                          Case{"notes.txt", fx.Game}, Case{"noextension", fx.Game}, Case{"", fx.Game},
-                          Case{"dir.rom/name", fx.Game}})
+    for (const Case& c :
+         {Case{"Maze.Final.rom", fx.Game + "Maps"}, Case{"Sky.utx", fx.Game + "Textures"}, Case{"notes.txt", fx.Game},
+          Case{"noextension", fx.Game}, Case{"", fx.Game}, Case{"dir.rom/name", fx.Game}})
         EXPECT_EQ(form->GetExtractFolder(c.Name), c.Folder) << c.Name;
     form->FGameKind = gkFraymoor;
     EXPECT_EQ(form->GetExtractFolder("Song.ogg"), fx.Game);

@@ -253,8 +253,9 @@ TEST_F(ExtractionTest, ThreeCodePackagesWithNoToAllAndYesToAll)
         dialogs->Answer(answer);
         form->ButtonExtract->click();
         if (answer == TModalResult::mrNoToAll) {
-            EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{Warning("three.u"), "Skipping file \"three.u\"",
-                                                                  "Skipping file \"two.u\"", "Skipping file \"one.u\""}));
+            EXPECT_EQ(dialogs->Texts(),
+                      (std::vector<std::string>{Warning("three.u"), "Skipping file \"three.u\"",
+                                                "Skipping file \"two.u\"", "Skipping file \"one.u\""}));
             EXPECT_EQ(Lines().size(), 3u);
             EXPECT_TRUE(InCache("U1") && InCache("U2") && InCache("U3"));
             EXPECT_EQ(Status(), "Extracted 0 file(s).");
@@ -398,8 +399,9 @@ TEST_F(ExtractionTest, AModWithoutAndWithTheTypesFolder)
 TEST_F(ExtractionTest, TheMissingFolderQuestionWithEachAnswer)
 {
     const auto question = [this] {
-        return "Folder '" + fx.Game + "Sounds' does not exist\\nWould you like to extract to the default GD folder for "
-                                      "this file type?";
+        return "Folder '" + fx.Game
+               + "Sounds' does not exist\\nWould you like to extract to the default GD folder for "
+                 "this file type?";
     };
     const auto writeFailed = [this](const std::string& name) {
         return "Could not extract \"" + fx.Game + "Sounds/" + name + "\". Write operation failed.";
@@ -464,7 +466,7 @@ TEST_F(ExtractionTest, AnExistingDestinationIsNeverReplaced)
     Current(0);
     form->ButtonExtract->click();
     EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{"Could not extract \"" + fx.Game
-                                                           + "Textures/Rock.utx\". File Already exists."}));
+                                                          + "Textures/Rock.utx\". File Already exists."}));
     EXPECT_EQ(fx.Read("Game/Textures/Rock.utx"), "the user's own");
     EXPECT_TRUE(InCache("K1"));
     EXPECT_EQ(Lines().size(), 1u);

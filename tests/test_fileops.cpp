@@ -43,7 +43,8 @@ struct OtherFileSystem {
         char pattern[] = "/dev/shm/gdq-fileops-XXXXXX";
         if (!::mkdtemp(pattern))
             return;
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         if (::stat(pattern, &a) == 0 && ::stat(besides.c_str(), &b) == 0 && a.st_dev != b.st_dev)
             Folder = std::string(pattern) + "/";
         else
@@ -56,7 +57,6 @@ struct OtherFileSystem {
             fs::remove_all(Folder, ec);
     }
 };
-
 
 } // namespace
 

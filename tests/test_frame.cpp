@@ -21,7 +21,6 @@ const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates auto
 const std::string LocateManually = "You must locate the GD folder manually.";
 const std::string BrowseText = "Select Your Grimmerdeep base Folder";
 
-
 std::vector<QAction*> VisibleMenus(TFormMain& form)
 {
     std::vector<QAction*> menus;
@@ -199,17 +198,16 @@ TEST_P(EndTest, SavesBothGroupsOfSettingsAndReleasesTheEntries)
         EXPECT_FALSE(form->cmbMod->itemData(i).isValid());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frame, EndTest,
-    ::testing::Values(EndCase{"FileExit", [](TFormMain& f) { f.miExit->trigger(); }},
-                      EndCase{"CloseButton", [](TFormMain& f) { f.ButtonClose->click(); }},
-                      EndCase{"CloseButtonOfTheContentTabs",
-                              [](TFormMain& f) {
-                                  f.PageControl1->setCurrentWidget(f.TabSheetMaps);
-                                  f.ButtonCloseMaps->click();
-                              }},
-                      EndCase{"CloseBox", [](TFormMain& f) { f.close(); }}),
-    [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Frame, EndTest,
+                         ::testing::Values(EndCase{"FileExit", [](TFormMain& f) { f.miExit->trigger(); }},
+                                           EndCase{"CloseButton", [](TFormMain& f) { f.ButtonClose->click(); }},
+                                           EndCase{"CloseButtonOfTheContentTabs",
+                                                   [](TFormMain& f) {
+                                                       f.PageControl1->setCurrentWidget(f.TabSheetMaps);
+                                                       f.ButtonCloseMaps->click();
+                                                   }},
+                                           EndCase{"CloseBox", [](TFormMain& f) { f.close(); }}),
+                         [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.Name); });
 
 // ---- A start-up ended early -------------------------------------------------------------------
 

@@ -46,9 +46,9 @@ std::vector<DialogKind> KindsOf(const ScriptedDialogs& d)
 
 struct MarkerCase {
     const char* Name;
-    const char* Program;              // below the fixture's root
-    std::vector<const char*> Files;   // below the fixture's root
-    const char* Folder;               // the game folder found, below the root
+    const char* Program;            // below the fixture's root
+    std::vector<const char*> Files; // below the fixture's root
+    const char* Folder;             // the game folder found, below the root
     TGameKind Kind;
     const char* GameName;
 };
@@ -75,28 +75,60 @@ INSTANTIATE_TEST_SUITE_P(
     Markers, MarkerTest,
     ::testing::Values(
         MarkerCase{"D3DDrvInTheBaseFolder", "Game/GDQuarnel", {"Game/System/D3DDrv.int"}, "Game/", gkGrimmerdeep, "GD"},
-        MarkerCase{"OfficesInTheBaseFolder", "Game/GDQuarnel", {"Game/system/GD-Offices.int"}, "Game/", gkGrimmerdeep,
+        MarkerCase{
+            "OfficesInTheBaseFolder", "Game/GDQuarnel", {"Game/system/GD-Offices.int"}, "Game/", gkGrimmerdeep, "GD"},
+        MarkerCase{"EngineInTheSystemFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/ZREngine.u"},
+                   "Game/",
+                   gkGrimmerdeep,
                    "GD"},
-        MarkerCase{"EngineInTheSystemFolder", "Game/System/GDQuarnel", {"Game/System/ZREngine.u"}, "Game/",
-                   gkGrimmerdeep, "GD"},
-        MarkerCase{"DemoInTheSystemFolder", "Game/System/GDQuarnel", {"Game/System/GrimmerdeepDemo.bin"}, "Game/",
-                   gkGrimmerdeep, "GD"},
-        MarkerCase{"KestrunInTheBaseFolder", "Game/GDQuarnel", {"Game/System/Kestrun.bin"}, "Game/", gkKestrun,
+        MarkerCase{"DemoInTheSystemFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/GrimmerdeepDemo.bin"},
+                   "Game/",
+                   gkGrimmerdeep,
+                   "GD"},
+        MarkerCase{
+            "KestrunInTheBaseFolder", "Game/GDQuarnel", {"Game/System/Kestrun.bin"}, "Game/", gkKestrun, "Kestrun"},
+        MarkerCase{"KestrunDemoInTheBaseFolder",
+                   "Game/GDQuarnel",
+                   {"Game/System/KestrunDemo.bin"},
+                   "Game/",
+                   gkKestrun,
                    "Kestrun"},
-        MarkerCase{"KestrunDemoInTheBaseFolder", "Game/GDQuarnel", {"Game/System/KestrunDemo.bin"}, "Game/", gkKestrun,
+        MarkerCase{"KestrunInTheSystemFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/Kestrun.bin"},
+                   "Game/",
+                   gkKestrun,
                    "Kestrun"},
-        MarkerCase{"KestrunInTheSystemFolder", "Game/System/GDQuarnel", {"Game/System/Kestrun.bin"}, "Game/",
-                   gkKestrun, "Kestrun"},
-        MarkerCase{"KestrunDemoInTheSystemFolder", "Game/System/GDQuarnel", {"Game/System/KestrunDemo.bin"}, "Game/",
-                   gkKestrun, "Kestrun"},
-        MarkerCase{"FraymoorInTheBaseFolder", "Game/GDQuarnel", {"Game/System/Fraymoor.bin"}, "Game/", gkFraymoor,
+        MarkerCase{"KestrunDemoInTheSystemFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/KestrunDemo.bin"},
+                   "Game/",
+                   gkKestrun,
+                   "Kestrun"},
+        MarkerCase{
+            "FraymoorInTheBaseFolder", "Game/GDQuarnel", {"Game/System/Fraymoor.bin"}, "Game/", gkFraymoor, "FM"},
+        MarkerCase{"FraymoorInTheSystemFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/Fraymoor.bin"},
+                   "Game/",
+                   gkFraymoor,
                    "FM"},
-        MarkerCase{"FraymoorInTheSystemFolder", "Game/System/GDQuarnel", {"Game/System/Fraymoor.bin"}, "Game/",
-                   gkFraymoor, "FM"},
-        MarkerCase{"LastMatchDecidesTheKind", "Game/GDQuarnel", {"Game/System/D3DDrv.int", "Game/System/Kestrun.bin"},
-                   "Game/", gkKestrun, "Kestrun"},
-        MarkerCase{"LastMatchDecidesTheFolder", "Game/System/GDQuarnel",
-                   {"Game/System/ZREngine.u", "Game/System/System/Fraymoor.bin"}, "Game/System/", gkFraymoor, "FM"}),
+        MarkerCase{"LastMatchDecidesTheKind",
+                   "Game/GDQuarnel",
+                   {"Game/System/D3DDrv.int", "Game/System/Kestrun.bin"},
+                   "Game/",
+                   gkKestrun,
+                   "Kestrun"},
+        MarkerCase{"LastMatchDecidesTheFolder",
+                   "Game/System/GDQuarnel",
+                   {"Game/System/ZREngine.u", "Game/System/System/Fraymoor.bin"},
+                   "Game/System/",
+                   gkFraymoor,
+                   "FM"}),
     [](const ::testing::TestParamInfo<MarkerCase>& param) { return std::string(param.param.Name); });
 
 // ---- Installations: install key, map file type, fixed paths ----------------------------------
@@ -144,7 +176,8 @@ std::string OldGameOf(GameFixture& fx, const std::string& exe, const std::string
 }
 
 const std::vector<ProbeCase> ProbeCases = {
-    {"GDInstallKey", [](GameFixture& fx, TGameProbes& p) { return InstallKeyOf(fx, p.Grimmerdeep, "GD", "Found   GD   in "); },
+    {"GDInstallKey",
+     [](GameFixture& fx, TGameProbes& p) { return InstallKeyOf(fx, p.Grimmerdeep, "GD", "Found   GD   in "); },
      "Inst/GD/", gkGrimmerdeep},
     {"KestrunInstallKey",
      [](GameFixture& fx, TGameProbes& p) { return InstallKeyOf(fx, p.Kestrun, "Kestrun", "Found Kestrun in "); },
@@ -157,9 +190,11 @@ const std::vector<ProbeCase> ProbeCases = {
     {"KestrunMapType",
      [](GameFixture& fx, TGameProbes& p) { return MapTypeOf(fx, p.Kestrun, "Kestrun", "Found Kestrun in ", false); },
      "Inst/Kestrun/", gkKestrun},
-    {"FMMapTypeQuoted", [](GameFixture& fx, TGameProbes& p) { return MapTypeOf(fx, p.Fraymoor, "FM", "Found FM in ", true); },
-     "Inst/FM/", gkFraymoor},
-    {"GDFixedPath", [](GameFixture& fx, TGameProbes& p) { return FixedPathOf(fx, p.Grimmerdeep, "GD", "Found   GD   in "); },
+    {"FMMapTypeQuoted",
+     [](GameFixture& fx, TGameProbes& p) { return MapTypeOf(fx, p.Fraymoor, "FM", "Found FM in ", true); }, "Inst/FM/",
+     gkFraymoor},
+    {"GDFixedPath",
+     [](GameFixture& fx, TGameProbes& p) { return FixedPathOf(fx, p.Grimmerdeep, "GD", "Found   GD   in "); },
      "Fixed/GD/", gkGrimmerdeep},
     {"KestrunFixedPath",
      [](GameFixture& fx, TGameProbes& p) { return FixedPathOf(fx, p.Kestrun, "Kestrun", "Found Kestrun in "); },
@@ -229,7 +264,9 @@ TEST_P(ProbeTest, NoGoesOnToTheWarningAndTheBrowser)
 }
 
 INSTANTIATE_TEST_SUITE_P(Probes, ProbeTest, ::testing::ValuesIn(ProbeCases),
-                         [](const ::testing::TestParamInfo<ProbeCase>& param) { return std::string(param.param.Name); });
+                         [](const ::testing::TestParamInfo<ProbeCase>& param) {
+                             return std::string(param.param.Name);
+                         });
 
 TEST(Probes, ADeclinedFindLetsTheNextProbeAsk)
 {
@@ -240,10 +277,11 @@ TEST(Probes, ADeclinedFindLetsTheNextProbeAsk)
             p.Grimmerdeep.InstallKey = "SOFTWARE\\Test Forge\\Installed Apps\\GD";
             p.Kestrun.InstallKey = "SOFTWARE\\Test Forge\\Installed Apps\\Kestrun";
             p.Fraymoor.FixedExe = fx.Write("Fixed/FM/System/FM.bin");
-            fx.WriteRegistry(QuietRegistryText + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n"
-                             "\"Folder\"=\"/games/gd/\"\n\n"
-                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\Kestrun]\n"
-                             "\"Folder\"=\"/games/kestrun\"\n");
+            fx.WriteRegistry(QuietRegistryText
+                             + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n"
+                               "\"Folder\"=\"/games/gd/\"\n\n"
+                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\Kestrun]\n"
+                               "\"Folder\"=\"/games/kestrun\"\n");
         },
         [](ScriptedDialogs& d) {
             d.Answer(TModalResult::mrNo);
@@ -267,11 +305,13 @@ TEST(Probes, TheInstallKeyComesBeforeTheMapTypeAndAnEmptyFolderValueIsPassedOver
             p.Kestrun.InstallKey = "SOFTWARE\\Test Forge\\Installed Apps\\Kestrun";
             p.Kestrun.MapFileType = "Kestrun.Map";
             p.Grimmerdeep.FixedExe = fx.Write("Fixed/GD/System/GD.bin");
-            fx.WriteRegistry(QuietRegistryText + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n"
-                             "\"Folder\"=\"/games/gd\"\n\n"
-                             "[HKEY_CLASSES_ROOT\\GD.Map\\Shell\\open\\command]\n@=\"/other/System/GD.bin %1\"\n\n"
-                             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\Kestrun]\n\"Folder\"=\"\"\n\n"
-                             "[HKEY_CLASSES_ROOT\\Kestrun.Map\\Shell\\open\\command]\n@=\"/k/System/K.bin\"\n");
+            fx.WriteRegistry(
+                QuietRegistryText
+                + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n"
+                  "\"Folder\"=\"/games/gd\"\n\n"
+                  "[HKEY_CLASSES_ROOT\\GD.Map\\Shell\\open\\command]\n@=\"/other/System/GD.bin %1\"\n\n"
+                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\Kestrun]\n\"Folder\"=\"\"\n\n"
+                  "[HKEY_CLASSES_ROOT\\Kestrun.Map\\Shell\\open\\command]\n@=\"/k/System/K.bin\"\n");
         },
         [](ScriptedDialogs& d) {
             d.Answer(TModalResult::mrNo);
@@ -289,7 +329,8 @@ TEST(Probes, AnOpenCommandThatNamesNoFolderFindsNothing)
         fx, "Game/System/GDQuarnel",
         [&](TGameProbes& p) {
             p.Grimmerdeep.MapFileType = "GD.Map";
-            fx.WriteRegistry(QuietRegistryText + "\n[HKEY_CLASSES_ROOT\\GD.Map\\Shell\\open\\command]\n@=\"Game.bin %1\"\n");
+            fx.WriteRegistry(QuietRegistryText
+                             + "\n[HKEY_CLASSES_ROOT\\GD.Map\\Shell\\open\\command]\n@=\"Game.bin %1\"\n");
         },
         [](ScriptedDialogs& d) { d.AnswerPath(std::nullopt); });
     EXPECT_EQ(fx.Dialogs->Texts(), (std::vector<std::string>{LocateManually, BrowseText}));
@@ -300,8 +341,9 @@ TEST(Probes, AFolderValueOfTheWrongTypeEndsStartUpWithTheErrorReport)
     GameFixture fx;
     auto form = Start(fx, "Game/System/GDQuarnel", [&](TGameProbes& p) {
         p.Grimmerdeep.InstallKey = "SOFTWARE\\Test Forge\\Installed Apps\\GD";
-        fx.WriteRegistry(QuietRegistryText
-                         + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n\"Folder\"=dword:00000001\n");
+        fx.WriteRegistry(
+            QuietRegistryText
+            + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test Forge\\Installed Apps\\GD]\n\"Folder\"=dword:00000001\n");
     });
     ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
     EXPECT_EQ(fx.Dialogs->Shown[0].Kind, DialogKind::ErrorReport);
@@ -353,15 +395,15 @@ TEST_P(BrowseTest, TheChosenFolderIsRecognisedByItsMarkers)
 
 INSTANTIATE_TEST_SUITE_P(
     Browser, BrowseTest,
-    ::testing::Values(BrowseCase{"Engine", {"System/ZREngine.u"}, gkGrimmerdeep, true},
-                      BrowseCase{"OfficesWithoutEngine", {"system/GD-Offices.int"}, gkGrimmerdeep, true},
-                      BrowseCase{"Kestrun", {"System/Kestrun.bin"}, gkKestrun, true},
-                      BrowseCase{"KestrunDemo", {"System/KestrunDemo.bin"}, gkKestrun, true},
-                      BrowseCase{"Fraymoor", {"System/Fraymoor.bin"}, gkFraymoor, true},
-                      BrowseCase{"FirstExistingFileDecides", {"System/Fraymoor.bin", "System/ZREngine.u"}, gkGrimmerdeep,
-                                 true},
-                      BrowseCase{"D3DDrvAloneIsNoMarkerHere", {"System/D3DDrv.int"}, gkKestrun, false},
-                      BrowseCase{"NoMarkers", {"Maps/Map.gdm"}, gkKestrun, false}),
+    ::testing::Values(
+        BrowseCase{"Engine", {"System/ZREngine.u"}, gkGrimmerdeep, true},
+        BrowseCase{"OfficesWithoutEngine", {"system/GD-Offices.int"}, gkGrimmerdeep, true},
+        BrowseCase{"Kestrun", {"System/Kestrun.bin"}, gkKestrun, true},
+        BrowseCase{"KestrunDemo", {"System/KestrunDemo.bin"}, gkKestrun, true},
+        BrowseCase{"Fraymoor", {"System/Fraymoor.bin"}, gkFraymoor, true},
+        BrowseCase{"FirstExistingFileDecides", {"System/Fraymoor.bin", "System/ZREngine.u"}, gkGrimmerdeep, true},
+        BrowseCase{"D3DDrvAloneIsNoMarkerHere", {"System/D3DDrv.int"}, gkKestrun, false},
+        BrowseCase{"NoMarkers", {"Maps/Map.gdm"}, gkKestrun, false}),
     [](const ::testing::TestParamInfo<BrowseCase>& param) { return std::string(param.param.Name); });
 
 TEST(Browser, CancelTakesTheFixedLorvaneFolder)

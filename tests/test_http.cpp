@@ -58,8 +58,7 @@ TEST(Http, GivesTheBodyOfA200ReplyAndSendsOnlyTheDefaultHeaders)
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET " + PadPath + " HTTP/1.1");
     EXPECT_NE(request.find("\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"), std::string::npos);
     EXPECT_NE(request.find("\r\nAccept: text/html, */*\r\n"), std::string::npos) << request;
-    EXPECT_NE(request.find(std::string("\r\nUser-Agent: GDQuarnel/") + GDQ_VERSION_TEXT + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(request.find(std::string("\r\nUser-Agent: GDQuarnel/") + GDQ_VERSION_TEXT + "\r\n"), std::string::npos)
         << request;
     EXPECT_EQ(request.find("Authorization"), std::string::npos);
     EXPECT_EQ(request.find("Proxy-"), std::string::npos);

@@ -23,7 +23,7 @@ struct ImportTest : ::testing::Test {
     void WriteUcc(const std::string& gameRelative = "Game/")
     {
         fx->WriteScript(gameRelative + "System/ucc", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + fx->Root
-                                                        + "ucc-args'; done\necho \"ucc $1 ran\"\n");
+                                                         + "ucc-args'; done\necho \"ucc $1 ran\"\n");
     }
     std::string Recorded() const { return fx->Read("ucc-args"); }
 
@@ -47,8 +47,9 @@ struct ImportTest : ::testing::Test {
     {
         for (const char* marker : {"D3DDrv.int", "GD-Offices.int", "ZREngine.u"})
             fx->Write(gameRelative + "System/" + marker);
-        fx->WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                         "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+        fx->WriteRegistry(
+            "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+            "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
         form = std::make_unique<TFormMain>(fx->Services(gameRelative + "System/GDQuarnel"));
         Quiet();
     }
@@ -65,16 +66,19 @@ struct ImportTest : ::testing::Test {
     {
         if (showing > count)
             return;
-        WhenModal([this, count, showing](QWidget* modal) {
-            memoAtClose.push_back(Memo(modal));
-            statusAtClose.push_back(form->StatusText());
-            CloseResultsWindows(count, showing + 1);
-            modal->findChild<QPushButton*>("ButtonClose")->click();
-        }, [showing](QWidget* modal) {
-            // Each showing writes one opening line.
-            auto* close = modal->findChild<QPushButton*>("ButtonClose");
-            return close && close->isEnabled() && QString::fromStdString(Memo(modal)).count("Executing '") == showing;
-        });
+        WhenModal(
+            [this, count, showing](QWidget* modal) {
+                memoAtClose.push_back(Memo(modal));
+                statusAtClose.push_back(form->StatusText());
+                CloseResultsWindows(count, showing + 1);
+                modal->findChild<QPushButton*>("ButtonClose")->click();
+            },
+            [showing](QWidget* modal) {
+                // Each showing writes one opening line.
+                auto* close = modal->findChild<QPushButton*>("ButtonClose");
+                return close && close->isEnabled()
+                       && QString::fromStdString(Memo(modal)).count("Executing '") == showing;
+            });
     }
     static std::string Memo(QWidget* modal)
     {
@@ -102,8 +106,8 @@ TEST_F(ImportTest, TwoRunsInOneWindowWithBlanksInThePaths)
     const std::string second = "Executing '" + tool + " exportcache " + quoted + "'...\n\nucc exportcache ran\n";
     EXPECT_EQ(memoAtClose[0], first);
     EXPECT_EQ(memoAtClose[1], first + "\n" + second);
-    EXPECT_EQ(statusAtClose, (std::vector<std::string>{"Calling ucc dumpint " + quoted,
-                                                       "Calling ucc exportcache " + quoted}));
+    EXPECT_EQ(statusAtClose,
+              (std::vector<std::string>{"Calling ucc dumpint " + quoted, "Calling ucc exportcache " + quoted}));
     EXPECT_EQ(form->StatusText(), "Calling ucc exportcache " + quoted);
     EXPECT_TRUE(dialogs->Shown.empty());
 }
@@ -167,8 +171,8 @@ TEST_F(ImportTest, AMissingUccStillShowsBothRuns)
     ASSERT_EQ(memoAtClose.size(), 2u);
     const std::string tool = "\"" + fx->Game + "system/ucc\"";
     const std::string quoted = "\"" + package + "\"";
-    EXPECT_EQ(memoAtClose[1], "Executing '" + tool + " dumpint " + quoted + "'...\n\nExecuting '" + tool + " exportcache "
-                                  + quoted + "'...\n");
+    EXPECT_EQ(memoAtClose[1], "Executing '" + tool + " dumpint " + quoted + "'...\n\nExecuting '" + tool
+                                  + " exportcache " + quoted + "'...\n");
     EXPECT_TRUE(dialogs->Shown.empty());
 }
 
@@ -176,9 +180,9 @@ TEST_F(ImportTest, APieceThatWouldSplitTheCommandLineIsRefused)
 {
     struct Case {
         std::string What;
-        std::string Package;   // below Game/
-        std::string Mod;       // a mod folder with a System folder, selected when not empty
-        std::string Expected;  // the start of the error text
+        std::string Package;  // below Game/
+        std::string Mod;      // a mod folder with a System folder, selected when not empty
+        std::string Expected; // the start of the error text
     };
     const std::vector<Case> cases{
         {"quote in the package", "System/Evil\" -x \".u", "", "The package path \""},

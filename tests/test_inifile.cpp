@@ -20,9 +20,9 @@ using Keys = std::vector<std::string>;
 struct ReadCase {
     const char* Rule;
     std::string Content;
-    Keys Listed;                         // ReadSection("Cache")
-    std::string Key;                     // read alone from "Cache"
-    std::optional<std::string> Value;    // nullopt: the default is given
+    Keys Listed;                      // ReadSection("Cache")
+    std::string Key;                  // read alone from "Cache"
+    std::optional<std::string> Value; // nullopt: the default is given
 };
 
 std::string Repeat(char c, size_t n)
@@ -31,17 +31,22 @@ std::string Repeat(char c, size_t n)
 }
 
 const std::vector<ReadCase> ReadCases = {
-    {"trims codes 9 to 13, 26 and 32 at both ends", "[Cache]\r\n\t\v\f \x1a key1 \t= \x1a\tvalue one \v\f\x1a\r\n",
-     {"key1"}, "key1", "value one"},
+    {"trims codes 9 to 13, 26 and 32 at both ends",
+     "[Cache]\r\n\t\v\f \x1a key1 \t= \x1a\tvalue one \v\f\x1a\r\n",
+     {"key1"},
+     "key1",
+     "value one"},
     {"splits at the first equals sign", "[Cache]\na=b=c\n", {"a"}, "a", "b=c"},
     {"a header's name runs to the last bracket, trimmed", "[ Cache ] trailing ] text\nk=v\n", {}, "k", std::nullopt},
     {"text after the last bracket is ignored", "[ Cache ]; not a key=1\nk=v\n", {"k"}, "k", "v"},
-    {"a bracket line without a closing bracket is an ordinary line", "[Cache]\n[Other\n[x=1\nk=v\n", {"[x", "k"},
-     "[x", "1"},
+    {"a bracket line without a closing bracket is an ordinary line",
+     "[Cache]\n[Other\n[x=1\nk=v\n",
+     {"[x", "k"},
+     "[x",
+     "1"},
     {"section names ignore case", "[cACHE]\nk=v\n", {"k"}, "k", "v"},
     {"key names ignore case", "[Cache]\nKeY=v\n", {"KeY"}, "kEy", "v"},
-    {"the first of two sections is used", "[Cache]\na=1\n[Other]\nb=2\n[CACHE]\nc=3\na=9\n", {"a"}, "c",
-     std::nullopt},
+    {"the first of two sections is used", "[Cache]\na=1\n[Other]\nb=2\n[CACHE]\nc=3\na=9\n", {"a"}, "c", std::nullopt},
     {"of two equal keys the first is read, both are listed", "[Cache]\na=1\nA=2\n", {"a", "A"}, "a", "1"},
     {"a line without an equals sign is no key", "[Cache]\nnokey\nk=v\n", {"k"}, "nokey", std::nullopt},
     {"a semicolon starts a comment, a hash does not", "[Cache]\n;c=1\n  ;d=2\n#e=3\n", {"#e"}, ";c", std::nullopt},
@@ -56,8 +61,7 @@ const std::vector<ReadCase> ReadCases = {
     {"two quotes give the empty text", "[Cache]\nk=''\n", {"k"}, "k", ""},
     {"quotes inside stay", "[Cache]\nk=a\"b\"\n", {"k"}, "k", "a\"b\""},
     {"at most 2,047 characters are read", "[Cache]\nk=" + Repeat('x', 3000) + "\n", {"k"}, "k", Repeat('x', 2047)},
-    {"the limit counts after the quotes", "[Cache]\nk=\"" + Repeat('y', 2047) + "\"\n", {"k"}, "k",
-     Repeat('y', 2047)},
+    {"the limit counts after the quotes", "[Cache]\nk=\"" + Repeat('y', 2047) + "\"\n", {"k"}, "k", Repeat('y', 2047)},
     {"CR alone ends a line", "[Cache]\ra=1\rb=2\r", {"a", "b"}, "b", "2"},
     {"LF alone ends a line", "[Cache]\na=1\nb=2\n", {"a", "b"}, "b", "2"},
     {"CR LF ends a line", "[Cache]\r\na=1\r\nb=2\r\n", {"a", "b"}, "a", "1"},
@@ -65,8 +69,7 @@ const std::vector<ReadCase> ReadCases = {
     {"a last line without a line end counts", "[Cache]\na=1\nb=2", {"a", "b"}, "b", "2"},
     {"a UTF-8 byte order mark is skipped", "\xEF\xBB\xBF[Cache]\na=1\n", {"a"}, "a", "1"},
     {"names and values end at a NUL byte", std::string("[Cache]\na\0b=1\nc=x\0y\n", 20), {"a", "c"}, "c", "x"},
-    {"bytes that are not UTF-8 are kept", "[Cache]\n\xE9t\xE9=caf\xE9.utx\n", {"\xE9t\xE9"}, "\xC9T\xC9",
-     std::nullopt},
+    {"bytes that are not UTF-8 are kept", "[Cache]\n\xE9t\xE9=caf\xE9.utx\n", {"\xE9t\xE9"}, "\xC9T\xC9", std::nullopt},
     {"lines before the first header belong to no section", "a=1\n[Cache]\nb=2\n", {"b"}, "a", std::nullopt},
     {"no section Cache", "[Other]\na=1\n", {}, "a", std::nullopt},
     {"a later header ends the section", "[Cache]\na=1\n[Other]\nb=2\n", {"a"}, "b", std::nullopt},
@@ -119,8 +122,8 @@ TEST(IniRead, AMissingFileOrARelativePathGivesNothing)
 {
     GameFixture fx;
     fx.Write("Cache.ini", "[Cache]\na=1\n");
-    for (const std::string& path : {fx.Root + "None.ini", fx.Root + "nothing/Cache.ini", std::string("Cache.ini"),
-                                    std::string()}) {
+    for (const std::string& path :
+         {fx.Root + "None.ini", fx.Root + "nothing/Cache.ini", std::string("Cache.ini"), std::string()}) {
         TIniFile ini(path);
         EXPECT_TRUE(ini.ReadSection("Cache").empty()) << path;
         EXPECT_EQ(ini.ReadString("Cache", "a", "d"), "d") << path;

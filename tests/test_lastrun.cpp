@@ -94,8 +94,8 @@ TEST(LastRun, TheRecordDecidesTheDonationNotice)
         {"quoted parts", TextRecord("\"2\".\"0\".0.0"), "2.1.0.0", true},
         {"negative sum", TextRecord("-5.-5.-5.-5"), "2.1.0.67", false},
         {"negative major", TextRecord("-1.1.0.1"), "0.1.0.1", true},
-        {"large numbers do not wrap around", TextRecord("2147483647.2147483647.2147483647.2147483647"),
-         "2.1.0.67", false},
+        {"large numbers do not wrap around", TextRecord("2147483647.2147483647.2147483647.2147483647"), "2.1.0.67",
+         false},
         {"a number too large to read counts 0", TextRecord("99999999999.1.0.0"), "2.1.0.0", true},
         {"five parts", TextRecord("2.1.0.67.99"), "2.1.0.67", false},
         {"number value", "\"LastRunVersion\"=dword:00000005", "2.1.0.67", false},
@@ -112,7 +112,7 @@ TEST(LastRun, TheRecordDecidesTheDonationNotice)
         std::string kind;
         ReadFileVersion(start.fx.Root + "Game/System/GDQuarnel", v, kind);
         const std::string running = std::to_string(v.Major) + "." + std::to_string(v.Minor) + "."
-            + std::to_string(v.Release) + "." + std::to_string(v.Build);
+                                    + std::to_string(v.Release) + "." + std::to_string(v.Build);
         EXPECT_EQ(start.Record(), running);
         // The start-up went on to its end.
         EXPECT_GT(start.form->cmbMod->count(), 0);

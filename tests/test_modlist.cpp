@@ -44,9 +44,9 @@ TEST(ModList, OnlyPlainSubFoldersWithAMapsFolderAreOffered)
 {
     GameFixture fx;
     fx.MakeDir("Game/ModA/Maps");
-    fx.MakeDir("Game/beta/maps");           // found ignoring case
+    fx.MakeDir("Game/beta/maps"); // found ignoring case
     fx.MakeDir("Game/NoMaps/Textures");
-    fx.Write("Game/FileMaps/Maps");          // a file, not a folder
+    fx.Write("Game/FileMaps/Maps"); // a file, not a folder
     fx.MakeDir("Game/.Hidden/Maps");
     fx.MakeDir("Game/ReadOnly/Maps");
     ::chmod((fx.Game + "ReadOnly").c_str(), 0555);
@@ -54,9 +54,8 @@ TEST(ModList, OnlyPlainSubFoldersWithAMapsFolderAreOffered)
     fx.Write("Game/Maps.txt");
     auto form = fx.QuietForm();
     // In the folder search's order: by name, ignoring case.
-    EXPECT_EQ(EntriesOf(*form), (std::vector<Entry>{{"Grimmerdeep", fx.Game},
-                                                    {"beta", fx.Game + "beta/"},
-                                                    {"ModA", fx.Game + "ModA/"}}));
+    EXPECT_EQ(EntriesOf(*form),
+              (std::vector<Entry>{{"Grimmerdeep", fx.Game}, {"beta", fx.Game + "beta/"}, {"ModA", fx.Game + "ModA/"}}));
     EXPECT_EQ(form->cmbMod->currentIndex(), 0);
 }
 
@@ -117,8 +116,11 @@ TEST(ModList, TheFirstCaptionFollowsTheGameKind)
     GameFixture fx;
     auto form = fx.QuietForm();
     const std::vector<std::pair<int, std::string>> cases = {
-        {gkKestrun, "[UNKNOWN FOLDER]"}, {gkFraymoor, "FM (default)"}, {gkGrimmerdeep, "Grimmerdeep"},
-        {gkVorgal, "[UNKNOWN FOLDER]"},  {7, ""},
+        {gkKestrun, "[UNKNOWN FOLDER]"},
+        {gkFraymoor, "FM (default)"},
+        {gkGrimmerdeep, "Grimmerdeep"},
+        {gkVorgal, "[UNKNOWN FOLDER]"},
+        {7, ""},
     };
     for (const auto& [kind, caption] : cases) {
         form->FGameKind = TGameKind(kind);

@@ -76,11 +76,11 @@ TEST(Paths, ResolvePathMatchesComponentsIgnoringCaseExactNameFirst)
         {"Game/system/zrengine.u", "Game/System/ZREngine.u"},
         {"Game/SYSTEM/ZRENGINE.U", "Game/System/ZREngine.u"},
         {"Game/Cache/Cache.ini", "Game/cache/cache.ini"},
-        {"Game/Mix/data", "Game/Mix/data"},         // the exact name first
+        {"Game/Mix/data", "Game/Mix/data"}, // the exact name first
         {"Game/Mix/DATA", "Game/Mix/DATA"},
-        {"Game/Mix/Data", "Game/Mix/DATA"},         // else the first in the folder search's order
+        {"Game/Mix/Data", "Game/Mix/DATA"}, // else the first in the folder search's order
         {"Game/mix/DATA.BIN", "Game/Mix/Data.bin"},
-        {"Game/maps/", "Game/Maps/"},               // a trailing delimiter stays
+        {"Game/maps/", "Game/Maps/"},                       // a trailing delimiter stays
         {"Game/nothing/system/x", "Game/nothing/system/x"}, // components after a miss stay as asked
         {"Game/system/nothing.u", "Game/System/nothing.u"},
         {"game/System", "Game/System"},
@@ -147,8 +147,8 @@ TEST(FolderSearch, ReadDirectorySortsByNameIgnoringCaseThenByBytes)
     for (const char* name : {"b", "A", "a", "B", "_x", "Zed", "10", "9", "[m]", ".cfg", "aB", "Ab"})
         fx.Write(std::string("Game/Dir/") + name);
     fx.MakeDir("Game/Dir/Middle");
-    const std::vector<std::string> expected = {".cfg", "10", "9", "A", "a", "Ab", "aB", "B", "b",
-                                               "Middle", "Zed", "[m]", "_x"};
+    const std::vector<std::string> expected = {".cfg", "10", "9",      "A",   "a",   "Ab", "aB",
+                                               "B",    "b",  "Middle", "Zed", "[m]", "_x"};
     EXPECT_EQ(NamesOf(ReadDirectory(fx.Game + "Dir")), expected);
     EXPECT_EQ(NamesOf(ReadDirectory(fx.Game + "Dir/")), expected);
     EXPECT_TRUE(ReadDirectory(fx.Game + "NoSuchDir").empty());
@@ -162,7 +162,7 @@ TEST(FolderSearch, CompareTextAsciiFoldsLettersOnly)
         const char* B;
         int Sign;
     } cases[] = {
-        {"abc", "ABC", 0}, {"a", "B", -1}, {"B", "a", 1}, {"ab", "abc", -1}, {"Z", "_", -1},
+        {"abc", "ABC", 0}, {"a", "B", -1}, {"B", "a", 1},        {"ab", "abc", -1},           {"Z", "_", -1},
         {"z", "[", -1},    {"", "", 0},    {"\xC3\xA9", "z", 1}, {"\xC3\xA9", "\xC3\x89", 1},
     };
     for (const Case& c : cases) {
@@ -300,7 +300,8 @@ TEST(FolderSearch, FindFilesKeepsEntriesWhoseBitsTheMaskAllows)
         {"*", faReadOnly, {"dangling", "filelink", "plain.txt", "ro.txt", "rolink"}},
         {"*", faDirectory, {"dangling", "dirlink", "filelink", "plain.txt", "ro.txt", "rolink", "Sub"}},
         {"*", faHidden, {".hidden.txt", "dangling", "filelink", "plain.txt", "ro.txt", "rolink"}},
-        {"*", faAnyFile,
+        {"*",
+         faAnyFile,
          {".hidden.txt", ".hsub", "dangling", "dirlink", "filelink", "plain.txt", "ro.txt", "rolink", "Sub"}},
         {"*.TXT", 0, {"plain.txt", "ro.txt"}},
         {"?o*", 0, {"ro.txt", "rolink"}},
@@ -342,8 +343,8 @@ TEST(FileTests, FileExistsAndDirectoryExists)
         {f.Dir + "dangling", false, false},
         {f.Dir + "*.txt", true, false},
         {f.Dir + "*.none", false, false},
-        {f.Dir + ".hid*", true, false},     // any file counts, hidden ones too
-        {f.Dir + "S?b", false, false},      // only a folder matches
+        {f.Dir + ".hid*", true, false}, // any file counts, hidden ones too
+        {f.Dir + "S?b", false, false},  // only a folder matches
         {f.Fx.Game + "OnlyFolders/*", false, false},
         {f.Fx.Game + "OnlyFolders/*.*", false, false},
         {f.Fx.Game + "attr", false, true},
@@ -451,10 +452,10 @@ TEST(DateTimeText, TwelveHourClockAroundMidnightAndNoon)
         const char* Short; // "h:nn:ss am/pm"
         const char* Long;  // "hh:nn:ss am/pm"
     } cases[] = {
-        {0, 0, 0, "12:00:00 am", "12:00:00 am"},   {0, 30, 2, "12:30:02 am", "12:30:02 am"},
-        {1, 5, 0, "1:05:00 am", "01:05:00 am"},    {11, 59, 58, "11:59:58 am", "11:59:58 am"},
-        {12, 0, 0, "12:00:00 pm", "12:00:00 pm"},  {12, 59, 58, "12:59:58 pm", "12:59:58 pm"},
-        {13, 0, 0, "1:00:00 pm", "01:00:00 pm"},   {23, 59, 58, "11:59:58 pm", "11:59:58 pm"},
+        {0, 0, 0, "12:00:00 am", "12:00:00 am"},  {0, 30, 2, "12:30:02 am", "12:30:02 am"},
+        {1, 5, 0, "1:05:00 am", "01:05:00 am"},   {11, 59, 58, "11:59:58 am", "11:59:58 am"},
+        {12, 0, 0, "12:00:00 pm", "12:00:00 pm"}, {12, 59, 58, "12:59:58 pm", "12:59:58 pm"},
+        {13, 0, 0, "1:00:00 pm", "01:00:00 pm"},  {23, 59, 58, "11:59:58 pm", "11:59:58 pm"},
     };
     for (const Case& c : cases) {
         const TDateTime value = At(2009, 3, 9, c.Hour, c.Minute, c.Second);
@@ -481,15 +482,15 @@ TEST(CommandLine, SplitCommandLineByTheWindowsRules)
         {R"("/my games/System/ucc" dumpint x)", {"/my games/System/ucc", "dumpint", "x"}},
         {R"("/g/ucc"x y)", {"/g/ucc", "x", "y"}},
         {"ucc  \t dumpint \t  x  ", {"ucc", "dumpint", "x"}},
-        {R"(a\"b c)", {R"(a\"b)", "c"}},              // the program's name knows no escapes
-        {R"(p a\"b)", {"p", R"(a"b)"}},                // 1 backslash: a literal quote
-        {R"(p a\\"b c")", {"p", R"(a\b c)"}},          // 2: one backslash, the quote opens
-        {R"(p a\\\"b)", {"p", R"(a\"b)"}},             // 3: one backslash and a literal quote
-        {R"(p a\\\\"b c")", {"p", R"(a\\b c)"}},       // 4: two backslashes, the quote opens
-        {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}},   // backslashes elsewhere stand for themselves
-        {R"(p a"b c"d e)", {"p", "ab cd", "e"}},       // quotes join their neighbours
+        {R"(a\"b c)", {R"(a\"b)", "c"}},             // the program's name knows no escapes
+        {R"(p a\"b)", {"p", R"(a"b)"}},              // 1 backslash: a literal quote
+        {R"(p a\\"b c")", {"p", R"(a\b c)"}},        // 2: one backslash, the quote opens
+        {R"(p a\\\"b)", {"p", R"(a\"b)"}},           // 3: one backslash and a literal quote
+        {R"(p a\\\\"b c")", {"p", R"(a\\b c)"}},     // 4: two backslashes, the quote opens
+        {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}}, // backslashes elsewhere stand for themselves
+        {R"(p a"b c"d e)", {"p", "ab cd", "e"}},     // quotes join their neighbours
         {R"(p "" x)", {"p", "", "x"}},
-        {R"(p "a b)", {"p", "a b"}},                   // an open quote runs to the end
+        {R"(p "a b)", {"p", "a b"}}, // an open quote runs to the end
         {R"(p "a"" b")", {"p", "a b"}},
         {"", {""}},
         {"p", {"p"}},
@@ -509,13 +510,12 @@ TEST(CommandLine, QuoteCommandLinePieceRefusesWhatWouldSplitTheLine)
         EXPECT_NE(e.Message().find("x\"y"), std::string::npos) << e.Message();
     }
     // What it lets through comes back unchanged from the split.
-    const std::string pieces[] = {"/g/Maps/a b.rom", "",           "/g/My Maps/\tTab.rom",
-                                  R"(/g/a\b/c.rom)",  R"(\\server\share\x)", "-mod=Demo Mod"};
+    const std::string pieces[] = {
+        "/g/Maps/a b.rom", "", "/g/My Maps/\tTab.rom", R"(/g/a\b/c.rom)", R"(\\server\share\x)", "-mod=Demo Mod"};
     for (const std::string& piece : pieces) {
         const std::string quoted = QuoteCommandLinePiece(piece, "file name");
         EXPECT_EQ(quoted, "\"" + piece + "\"");
-        EXPECT_EQ(SplitCommandLine("ucc compress " + quoted),
-                  (std::vector<std::string>{"ucc", "compress", piece}))
+        EXPECT_EQ(SplitCommandLine("ucc compress " + quoted), (std::vector<std::string>{"ucc", "compress", piece}))
             << piece;
     }
 }
@@ -530,15 +530,15 @@ TEST(Application, ReportTextAppendsAFullStopUnlessTheTextEndsInOneOrALowerCode)
     } cases[] = {
         {"Could not read /g/Cache/Cache.ini", "Could not read /g/Cache/Cache.ini."},
         {"Done.", "Done."},
-        {"Oops!", "Oops!"},                       // '!' is below '.'
-        {"(see the log)", "(see the log)"},       // ')' too
+        {"Oops!", "Oops!"},                 // '!' is below '.'
+        {"(see the log)", "(see the log)"}, // ')' too
         {"Invalid data type for 'FirstRun'", "Invalid data type for 'FirstRun'"},
         {"Ends in a blank ", "Ends in a blank "},
-        {"Ends in a hyphen -", "Ends in a hyphen -"},     // '-' is below '.'
-        {"Folder /g/Maps/", "Folder /g/Maps/."},          // '/' is above '.'
+        {"Ends in a hyphen -", "Ends in a hyphen -"}, // '-' is below '.'
+        {"Folder /g/Maps/", "Folder /g/Maps/."},      // '/' is above '.'
         {"Value 5", "Value 5."},
         {"Gr\xC3\xB6\xC3\x9F\xC3\xA9", "Gr\xC3\xB6\xC3\x9F\xC3\xA9."},
-        {"", ""},                                  // nothing to end
+        {"", ""}, // nothing to end
     };
     for (const Case& c : cases)
         EXPECT_EQ(TApplication::ReportText(c.Message), c.Report) << c.Message;
@@ -575,16 +575,23 @@ TEST(Text, ToDisplayShowsUtf8OrElseLatin1ByteForByte)
     } cases[] = {
         {"Cache.ini", "Cache.ini"},
         {"", ""},
-        {"Gr\xC3\xB6\xC3\x9F" "e", grosse},              // UTF-8
-        {"Gr\xF6\xDF" "e", grosse},                      // not UTF-8: Latin-1
-        {"abc\xC3", QString::fromUtf16(u"abc\u00C3")},   // a cut multi-byte character
-        {"\xC0\xAF", QString::fromUtf16(u"\u00C0\u00AF")}, // an overlong form
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         grosse}, // UTF-8
+        {"Gr\xF6\xDF"
+         "e",
+         grosse},                                                    // not UTF-8: Latin-1
+        {"abc\xC3", QString::fromUtf16(u"abc\u00C3")},               // a cut multi-byte character
+        {"\xC0\xAF", QString::fromUtf16(u"\u00C0\u00AF")},           // an overlong form
         {"\xED\xA0\x80", QString::fromUtf16(u"\u00ED\u00A0\u0080")}, // an encoded surrogate
-        {"\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + "x"},  // a leading byte-order mark stays
+        {"\xEF\xBB\xBFx", QString(QChar(0xFEFF)) + "x"},             // a leading byte-order mark stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(ToDisplay(c.Bytes), c.Shown) << c.Bytes;
-    EXPECT_EQ(FromQt(ToDisplay("Gr\xC3\xB6\xC3\x9F" "e")), "Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(FromQt(ToDisplay("Gr\xC3\xB6\xC3\x9F"
+                               "e")),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
 }
 
 TEST(Text, AsciiHelpers)

@@ -85,8 +85,9 @@ TEST(Registry, DwordAndStringValuesRoundTripIgnoringCase)
     reg.WriteString("", "default");
     reg.WriteInteger("FIRSTRUN", 0); // the same value, whatever the case
     reg.CloseKey();
-    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000000\n\"Big\"=dword:fffffffe\n\"Flag\"=dword:00000001\n"
-                                        "\"Path\"=\"/games/\\\"GD\\\"\\\\x\"\n@=\"default\"\n");
+    EXPECT_EQ(fx.ReadRegistry(), Head
+                                     + "\"FirstRun\"=dword:00000000\n\"Big\"=dword:fffffffe\n\"Flag\"=dword:00000001\n"
+                                       "\"Path\"=\"/games/\\\"GD\\\"\\\\x\"\n@=\"default\"\n");
 
     TRegistry read;
     ASSERT_TRUE(read.OpenKeyReadOnly("SOFTWARE\\ORVANDEL\\gdquarnel"));
@@ -200,15 +201,18 @@ TEST(Registry, LinesItCannotReadAreKeptWhenItWrites)
 TEST(Registry, TheLastOfTwinLinesCountsAndIsTheOneReplaced)
 {
     GameFixture fx;
-    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"FirstRun\"=dword:00000009\n\n"
-                     "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000003\n");
+    fx.WriteRegistry(Head
+                     + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"FirstRun\"=dword:00000009\n\n"
+                       "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000003\n");
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(Key, false));
     EXPECT_EQ(reg.ReadInteger("FirstRun"), 3);
     reg.WriteInteger("FirstRun", 0);
-    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n"
-                                        "\"FirstRun\"=dword:00000009\n\n"
-                                        "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000000\n");
+    EXPECT_EQ(fx.ReadRegistry(),
+              Head
+                  + "\"FirstRun\"=dword:00000001\n\n[HKEY_LOCAL_MACHINE\\Other]\n"
+                    "\"FirstRun\"=dword:00000009\n\n"
+                    "[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000000\n");
 }
 
 TEST(Registry, ReadOnlyOpensNeverWrite)

@@ -97,23 +97,26 @@ TEST_F(ResultsTest, ListModeShowsTheLinesWithCloseEnabledAndFocused)
 TEST_F(ResultsTest, DuringARunCloseIsDisabledAndTheKeysDoNothing)
 {
     const std::string go = fx.Root + "go";
-    const std::string program = fx.WriteScript("bin/wait", "echo started\nwhile [ ! -e '" + go + "' ]; do sleep 0.02; done\n"
-                                                           "echo done\n");
+    const std::string program = fx.WriteScript("bin/wait", "echo started\nwhile [ ! -e '" + go
+                                                               + "' ]; do sleep 0.02; done\n"
+                                                                 "echo done\n");
     form.SetCommandLine(program);
     bool disabledDuring = true;
     bool stillOpen = true;
-    WhenModal([&](QWidget*) {
-        disabledDuring = !form.ButtonClose->isEnabled();
-        Press(Qt::Key_Escape);
-        Press(Qt::Key_Return);
-        form.ButtonClose->click();
-        QCoreApplication::processEvents();
-        stillOpen = form.isVisible();
-        // The title bar's close is held back until the run has ended.
-        form.close();
-        stillOpen = stillOpen && form.isVisible();
-        fx.Write("go");
-    }, [&](QWidget*) { return form.Running() && Memo().find("started") != std::string::npos; });
+    WhenModal(
+        [&](QWidget*) {
+            disabledDuring = !form.ButtonClose->isEnabled();
+            Press(Qt::Key_Escape);
+            Press(Qt::Key_Return);
+            form.ButtonClose->click();
+            QCoreApplication::processEvents();
+            stillOpen = form.isVisible();
+            // The title bar's close is held back until the run has ended.
+            form.close();
+            stillOpen = stillOpen && form.isVisible();
+            fx.Write("go");
+        },
+        [&](QWidget*) { return form.Running() && Memo().find("started") != std::string::npos; });
     form.ShowModal(); // ends by the held-back close alone
     EXPECT_TRUE(disabledDuring);
     EXPECT_TRUE(stillOpen);

@@ -27,7 +27,6 @@ std::unique_ptr<TFormMain> Start(GameFixture& fx, const std::string& registry, b
     return std::make_unique<TFormMain>(std::move(services));
 }
 
-
 bool FirstRunAsked(const ScriptedDialogs& d)
 {
     return !d.Shown.empty() && d.Shown.front().Text == FirstRunQuestion;
@@ -80,10 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, true, false, false, true},
         LoadCase{"NoSubKeyWhileTheSettingsKeyHoldsZero", Quiet + "\"AskDoUCCExportCache\"=dword:00000000\n", false,
                  false, false, false, false},
-        LoadCase{"DoUCCExportCacheOfTheSettingsKeyDoesNotCount", Quiet + "\"DoUCCExportCache\"=dword:00000001\n",
-                 false, true, false, false, false},
+        LoadCase{"DoUCCExportCacheOfTheSettingsKeyDoesNotCount", Quiet + "\"DoUCCExportCache\"=dword:00000001\n", false,
+                 true, false, false, false},
         LoadCase{"AnotherGamesSubKeyDoesNotCount",
-                 Quiet + "\n" + Kestrun + "\"DoUCCExportCache\"=dword:00000001\n\"AskDoUCCExportCache\"=dword:00000000\n",
+                 Quiet + "\n" + Kestrun
+                     + "\"DoUCCExportCache\"=dword:00000001\n\"AskDoUCCExportCache\"=dword:00000000\n",
                  false, true, false, false, false},
         LoadCase{"NamesIgnoreCase",
                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\software\\orvandel\\gdquarnel]\n\"firstrun\"=dword:00000000\n"
@@ -127,11 +127,11 @@ TEST_P(WrongTypeTest, IsReportedAndEndsStartUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Load, WrongTypeTest,
-    ::testing::Values(WrongTypeCase{"FirstRunAsText", "REGEDIT4\n\n" + Main + "\"FirstRun\"=\"0\"\n", "FirstRun", false},
-                      WrongTypeCase{"ShowAllMessagesAsBytes", Quiet + "\"ShowAllMessages\"=hex:01\n", "ShowAllMessages",
-                                    false},
-                      WrongTypeCase{"DoUCCExportCacheUnreadable", Quiet + "\n" + GD + "\"DoUCCExportCache\"=dword:\n",
-                                    "DoUCCExportCache", true}),
+    ::testing::Values(
+        WrongTypeCase{"FirstRunAsText", "REGEDIT4\n\n" + Main + "\"FirstRun\"=\"0\"\n", "FirstRun", false},
+        WrongTypeCase{"ShowAllMessagesAsBytes", Quiet + "\"ShowAllMessages\"=hex:01\n", "ShowAllMessages", false},
+        WrongTypeCase{"DoUCCExportCacheUnreadable", Quiet + "\n" + GD + "\"DoUCCExportCache\"=dword:\n",
+                      "DoUCCExportCache", true}),
     [](const ::testing::TestParamInfo<WrongTypeCase>& param) { return std::string(param.param.Name); });
 
 // ---- Toggles ----------------------------------------------------------------------------------
@@ -184,7 +184,7 @@ TEST(Save, EachGameKeepsItsOwnSubKey)
 {
     GameFixture fx;
     const std::string registry = Quiet + "\n" + GD
-                               + "\"DoUCCExportCache\"=dword:00000001\n\"AskDoUCCExportCache\"=dword:00000001\n";
+                                 + "\"DoUCCExportCache\"=dword:00000001\n\"AskDoUCCExportCache\"=dword:00000001\n";
     {
         auto form = Start(fx, registry, /*kestrun=*/true);
         ASSERT_EQ(form->FGameName, "Kestrun");

@@ -92,7 +92,8 @@ TEST_F(ShellTest, DoesNotWaitForTheRun)
 {
     // The tool holds on until the test lets it go; the start returns before that.
     const std::string gate = fx.Root + "gate";
-    fx.WriteScript("Game/System/ucc", "i=0\nwhile [ ! -e '" + gate + "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
+    fx.WriteScript("Game/System/ucc", "i=0\nwhile [ ! -e '" + gate
+                                          + "' ] && [ $i -lt 2000 ]; do sleep 0.01; i=$((i+1)); done\n"
                                           + RecordingScript);
     EXPECT_GT(shell.ShellExecute("open", fx.Game + "System/ucc", "x", ""), 32);
     EXPECT_FALSE(fx.Exists("record.txt"));

@@ -182,13 +182,11 @@ TEST_F(Sorting, ASparseFileOf3GiBSortsBySize)
     WriteSized("Game/Maps/under.rom", (off_t(2) << 30) - 1024);
     ShowMaps();
     form->ListViewMapsColumnClick(ccSize);
-    EXPECT_EQ(Column(List(), ccFileName),
-              (std::vector<std::string>{"small.rom", "under.rom", "two.rom", "three.rom"}));
+    EXPECT_EQ(Column(List(), ccFileName), (std::vector<std::string>{"small.rom", "under.rom", "two.rom", "three.rom"}));
     EXPECT_EQ(Column(List(), ccSize),
               (std::vector<std::string>{"1.0 KB", "2097151.0 KB", "2097152.0 KB", "3145728.0 KB"}));
     form->ListViewMapsColumnClick(ccSize);
-    EXPECT_EQ(Column(List(), ccFileName),
-              (std::vector<std::string>{"three.rom", "two.rom", "under.rom", "small.rom"}));
+    EXPECT_EQ(Column(List(), ccFileName), (std::vector<std::string>{"three.rom", "two.rom", "under.rom", "small.rom"}));
 }
 
 TEST_F(Sorting, ComparisonOfRealRows)
@@ -238,11 +236,11 @@ TEST_F(Sorting, ModifiedOrderAcrossYearsAndNoon)
         const char* Name;
         time_t When;
     } files[] = {
-        {"a.rom", LocalTime(2024, 1, 2, 9, 0, 0)},   // 01/02/2024 09:00:00 am
-        {"b.rom", LocalTime(2023, 12, 1, 10, 0, 0)}, // 12/01/2023 10:00:00 am
-        {"c.rom", LocalTime(2023, 12, 1, 13, 0, 0)}, // 01:00:00 pm
-        {"d.rom", LocalTime(2023, 12, 1, 11, 0, 0)}, // 11:00:00 am
-        {"e.rom", LocalTime(2023, 12, 1, 0, 30, 0)}, // 12:30:00 am
+        {"a.rom", LocalTime(2024, 1, 2, 9, 0, 0)},    // 01/02/2024 09:00:00 am
+        {"b.rom", LocalTime(2023, 12, 1, 10, 0, 0)},  // 12/01/2023 10:00:00 am
+        {"c.rom", LocalTime(2023, 12, 1, 13, 0, 0)},  // 01:00:00 pm
+        {"d.rom", LocalTime(2023, 12, 1, 11, 0, 0)},  // 11:00:00 am
+        {"e.rom", LocalTime(2023, 12, 1, 0, 30, 0)},  // 12:30:00 am
         {"f.rom", LocalTime(2023, 12, 1, 12, 30, 0)}, // 12:30:00 pm
     };
     for (const auto& f : files) {
@@ -289,10 +287,20 @@ TEST(SortTexts, SizeTextsScaledBy1000)
         const char* Text;
         int64_t Value;
     } cases[] = {
-        {"0.0 KB", 0},         {"1.3 KB", 1300},   {"1024.0 KB", 1024000}, {"3145728.0 KB", 3145728000},
-        {"1.25 KB", 1250},     {"1.2345 KB", 1235}, {"7 KB", 7000},        {"1.3", 1300},
-        {"1.3 kb", 0},         {"KB", 0},          {"", 0},                {"abc KB", 0},
-        {"1.3 KB KB", 0},      {"-2.5 KB", -2500},
+        {"0.0 KB", 0},
+        {"1.3 KB", 1300},
+        {"1024.0 KB", 1024000},
+        {"3145728.0 KB", 3145728000},
+        {"1.25 KB", 1250},
+        {"1.2345 KB", 1235},
+        {"7 KB", 7000},
+        {"1.3", 1300},
+        {"1.3 kb", 0},
+        {"KB", 0},
+        {"", 0},
+        {"abc KB", 0},
+        {"1.3 KB KB", 0},
+        {"-2.5 KB", -2500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

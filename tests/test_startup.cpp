@@ -37,7 +37,7 @@ protected:
     }
 
     GameFixture fx;
-    XdgOpenStandIn xdgOpen {fx};
+    XdgOpenStandIn xdgOpen{fx};
     std::unique_ptr<TFormMain> form;
     RecordingShell* shell = nullptr;
     size_t pagesAtNotice = 0;
@@ -55,24 +55,24 @@ TEST_F(StartUp, ANewerVersionShowsTheNoticeThenOpensBothDonationPagesOnce)
     EXPECT_EQ(fx.Dialogs->Shown[0].Text, DonationNoticeText);
     EXPECT_EQ(fx.Dialogs->Shown[0].Title, "Grimmerdeep Retail Quarnel");
     EXPECT_EQ(pagesAtNotice, 0u);
-    EXPECT_EQ(shell->Targets, std::vector<std::string> {DonatePage});
+    EXPECT_EQ(shell->Targets, std::vector<std::string>{DonatePage});
 
     EXPECT_TRUE(WaitFor([&] { return shell->Targets.size() >= 2; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shell->Targets, (std::vector<std::string> {DonatePage, SecondDonatePage}));
+    EXPECT_EQ(shell->Targets, (std::vector<std::string>{DonatePage, SecondDonatePage}));
     EXPECT_EQ(xdgOpen.WaitForLines(2).size(), 2u);
     std::vector<std::string> lines = xdgOpen.Lines();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string> {DonatePage, SecondDonatePage}));
+    EXPECT_EQ(lines, (std::vector<std::string>{DonatePage, SecondDonatePage}));
     EXPECT_EQ(fx.Dialogs->Shown.size(), 1u);
     EXPECT_NE(fx.ReadRegistry().find("\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\""), std::string::npos);
 }
 
 TEST_F(StartUp, TheSameVersionOrNoRecordOpensNothing)
 {
-    for (const std::optional<std::string>& record : {std::optional<std::string>(GDQ_VERSION_TEXT),
-                                                      std::optional<std::string>("2.1.0.66"),
-                                                      std::optional<std::string>()}) {
+    for (const std::optional<std::string>& record :
+         {std::optional<std::string>(GDQ_VERSION_TEXT), std::optional<std::string>("2.1.0.66"),
+          std::optional<std::string>()}) {
         SCOPED_TRACE(record.value_or("(no record)"));
         form.reset();
         std::filesystem::remove(fx.Game + "System/GDQuarnel");

@@ -26,8 +26,9 @@ const std::string ConnectHint = "\nMake sure you are connected to the Internet."
 std::string PadFile(const std::string& element)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<XML_DIZ_INFO>\r\n<Program_Info>\r\n"
-           "<Program_Name>GD Quarnel</Program_Name>\r\n" +
-           element + "\r\n<Program_Release_Month>06</Program_Release_Month>\r\n</Program_Info>\r\n</XML_DIZ_INFO>\r\n";
+           "<Program_Name>GD Quarnel</Program_Name>\r\n"
+           + element
+           + "\r\n<Program_Release_Month>06</Program_Release_Month>\r\n</Program_Info>\r\n</XML_DIZ_INFO>\r\n";
 }
 std::string VersionElement(const std::string& text)
 {
@@ -110,7 +111,7 @@ protected:
     }
 
     GameFixture fx;
-    XdgOpenStandIn xdgOpen {fx};
+    XdgOpenStandIn xdgOpen{fx};
     LocalHttpServer server;
     std::unique_ptr<TFormMain> form;
     RecordingShell* shell = nullptr;
@@ -188,8 +189,7 @@ TEST_F(UpdateCheck, AFailedFetchShowsOneErrorBoxWithItsText)
     };
     const std::vector<Case> cases = {
         {"not found", LocalHttpServer::Response("404 Not Found", "<html>missing</html>"), "404 Not Found"},
-        {"a redirect",
-         LocalHttpServer::Response("302 Found", "", "Location: /pad/moved.xml\r\n"), "302 Found"},
+        {"a redirect", LocalHttpServer::Response("302 Found", "", "Location: /pad/moved.xml\r\n"), "302 Found"},
         {"a reply over one mebibyte", LocalHttpServer::Response("200 OK", std::string(1024 * 1024 + 1, '9')),
          "Reply too large"},
     };
@@ -199,7 +199,8 @@ TEST_F(UpdateCheck, AFailedFetchShowsOneErrorBoxWithItsText)
         server.Reply(c.reply);
         fx.Dialogs->Shown.clear();
         form->miCheckForUpdate->trigger();
-        EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string> {"Error checking for update: " + c.failure + ConnectHint});
+        EXPECT_EQ(fx.Dialogs->Texts(),
+                  std::vector<std::string>{"Error checking for update: " + c.failure + ConnectHint});
         EXPECT_EQ(ErrorBoxes().size(), 1u);
         EXPECT_FALSE(form->tmrUpdateCheck.isActive());
     }
@@ -217,8 +218,7 @@ TEST_F(UpdateCheck, ARefusedConnectionShowsTheClientsTextInTheErrorBox)
     const std::vector<std::string> boxes = ErrorBoxes();
     ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string start = "Error checking for update: Failed to connect to 127.0.0.1 port " +
-                              std::to_string(port);
+    const std::string start = "Error checking for update: Failed to connect to 127.0.0.1 port " + std::to_string(port);
     EXPECT_EQ(boxes[0].substr(0, start.size()), start) << boxes[0];
     EXPECT_TRUE(boxes[0].ends_with(ConnectHint)) << boxes[0];
 }
@@ -235,7 +235,7 @@ TEST_F(UpdateCheck, TheLinkLabelChecksLikeTheMenuItem)
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(form->lblCheckForUpdates, &release);
-    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string> {NoUpdates});
+    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string>{NoUpdates});
 }
 
 TEST_F(UpdateCheck, TheAutomaticCheckItemTurnsItsMarkOver)
@@ -264,21 +264,21 @@ TEST_F(UpdateCheck, YesOpensTheProductPageOneSecondLaterAndEndsTheProgramWithSet
 
     const qint64 ran = RunBounded();
 
-    EXPECT_GE(ran, 990); // one second after the Yes
+    EXPECT_GE(ran, 990);  // one second after the Yes
     EXPECT_LT(ran, 9000); // ended by the tick, not by the bound
     EXPECT_TRUE(form->Application().Terminated());
     EXPECT_FALSE(form->tmrUpdateCheck.isActive());
-    EXPECT_EQ(shell->Targets, std::vector<std::string> {ProductPage});
-    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string> {ProductPage});
+    EXPECT_EQ(shell->Targets, std::vector<std::string>{ProductPage});
+    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string>{ProductPage});
     EXPECT_NE(fx.ReadRegistry().find("\"AutoUpdateCheck\"=dword:00000001"), std::string::npos) << fx.ReadRegistry();
-    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string> {Question});
+    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string>{Question});
 }
 
 TEST_F(UpdateCheck, AtStartUpNoUpdateShowsNothing)
 {
     server.Reply(LocalHttpServer::Response("200 OK", VersionElement("2.1.0")));
     StartWithAutoCheck(server.Address());
-    EXPECT_EQ(http->Urls, std::vector<std::string> {PadAddress});
+    EXPECT_EQ(http->Urls, std::vector<std::string>{PadAddress});
     EXPECT_TRUE(fx.Dialogs->Shown.empty());
     EXPECT_FALSE(form->tmrUpdateCheck.isActive());
 }
@@ -298,7 +298,7 @@ TEST_F(UpdateCheck, AtStartUpYesEndsTheProgramOnceTheWindowIsShown)
 {
     server.Reply(LocalHttpServer::Response("200 OK", VersionElement("3.0.0")));
     StartWithAutoCheck(server.Address(), TModalResult::mrYes);
-    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string> {Question});
+    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string>{Question});
     EXPECT_TRUE(form->tmrUpdateCheck.isActive());
     EXPECT_FALSE(form->isVisible());
     bool shownAtOpen = false;
@@ -307,8 +307,8 @@ TEST_F(UpdateCheck, AtStartUpYesEndsTheProgramOnceTheWindowIsShown)
     RunBounded();
 
     EXPECT_TRUE(shownAtOpen);
-    EXPECT_EQ(shell->Targets, std::vector<std::string> {ProductPage});
-    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string> {ProductPage});
+    EXPECT_EQ(shell->Targets, std::vector<std::string>{ProductPage});
+    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string>{ProductPage});
     EXPECT_TRUE(form->Application().Terminated());
     EXPECT_NE(fx.ReadRegistry().find("\"AutoUpdateCheck\"=dword:00000001"), std::string::npos);
 }

@@ -29,8 +29,8 @@ const std::string ConfirmText =
 
 struct ValidateRun {
     bool WindowShown = false;
-    std::vector<std::string> Lines;   // the results window's lines
-    size_t DialogsBeforeWindow = 0;   // dialogs shown before the window came up
+    std::vector<std::string> Lines; // the results window's lines
+    size_t DialogsBeforeWindow = 0; // dialogs shown before the window came up
     bool LogExistedDuringWindow = false;
 };
 
@@ -58,7 +58,7 @@ class Validation : public ::testing::Test {
 protected:
     GameFixture fx;
     std::unique_ptr<TFormMain> form;
-    std::string Cache;      // the game's cache folder, ending with '/'
+    std::string Cache; // the game's cache folder, ending with '/'
 
     void SetUp() override
     {
@@ -98,10 +98,16 @@ protected:
         EXPECT_EQ(form->FResultsLog, nullptr) << "the log lives only while the command runs";
         return run;
     }
-    ValidateRun Validate() { return Validate(TModalResult::mrOk, [this] { form->ButtonValidate->click(); }); }
+    ValidateRun Validate()
+    {
+        return Validate(TModalResult::mrOk, [this] { form->ButtonValidate->click(); });
+    }
 
     std::string InIni(const std::string& name) const { return Cache + name + " is in Cache.ini"; }
-    std::string Deleted(const std::string& name) const { return Cache + name + " is MISSING:  File deleted sucessfully"; }
+    std::string Deleted(const std::string& name) const
+    {
+        return Cache + name + " is MISSING:  File deleted sucessfully";
+    }
     std::string NotDeleted(const std::string& name) const
     {
         return Cache + name + " is MISSING:  File could not be deleted!";
@@ -153,8 +159,8 @@ TEST_F(Validation, AccountsForFilesByKeyOrByTheTextBeforeTheFirstHyphen)
     CacheFile("BOTH.uxx");
     CacheFile("BOTH-0.uxx");
     CacheFile("upperkey.uxx");
-    CacheFile("Num-7-extra.uxx");    // part before the first "-" is a key
-    CacheFile("Stray-BOTH.uxx");     // part before the first "-" is no key
+    CacheFile("Num-7-extra.uxx"); // part before the first "-" is a key
+    CacheFile("Stray-BOTH.uxx");  // part before the first "-" is no key
     CacheFile("Other.uxx");
     const ValidateRun run = Validate();
     EXPECT_TRUE(InCache("BOTH.uxx"));
@@ -164,15 +170,15 @@ TEST_F(Validation, AccountsForFilesByKeyOrByTheTextBeforeTheFirstHyphen)
     EXPECT_FALSE(InCache("Stray-BOTH.uxx"));
     EXPECT_FALSE(InCache("Other.uxx"));
     // The folder's order: names ignoring case.
-    EXPECT_EQ(run.Lines, (std::vector<std::string>{InIni("BOTH-0.uxx"), InIni("BOTH.uxx"), InIni("Num-7-extra.uxx"),
-                                                   Deleted("Other.uxx"), Deleted("Stray-BOTH.uxx"),
-                                                   InIni("upperkey.uxx")}));
+    EXPECT_EQ(run.Lines,
+              (std::vector<std::string>{InIni("BOTH-0.uxx"), InIni("BOTH.uxx"), InIni("Num-7-extra.uxx"),
+                                        Deleted("Other.uxx"), Deleted("Stray-BOTH.uxx"), InIni("upperkey.uxx")}));
 }
 
 TEST_F(Validation, CaseIsIgnoredBeyondAToZ)
 {
     Index("\xC3\x84rger=a.utx\r\n"); // "Ärger"
-    CacheFile("\xC3\x84rger.uxx");  // "Ärger", found by the first pass
+    CacheFile("\xC3\x84rger.uxx");   // "Ärger", found by the first pass
     CacheFile("\xC3\xA4rger-2.uxx"); // "ärger-2"
     const ValidateRun run = Validate();
     EXPECT_TRUE(InCache("\xC3\x84rger.uxx"));
@@ -339,10 +345,12 @@ TEST_F(Validation, AnUnreadableIndexEndsTheCommand)
     const auto before = Snapshot(fx.Game);
     ValidateRun run;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal([&run](QWidget* modal) {
-        run.WindowShown = true;
-        static_cast<QDialog*>(modal)->reject();
-    }, {}, 1);
+    WhenModal(
+        [&run](QWidget* modal) {
+            run.WindowShown = true;
+            static_cast<QDialog*>(modal)->reject();
+        },
+        {}, 1);
     form->ButtonValidate->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(run.WindowShown);
@@ -364,10 +372,12 @@ TEST_F(Validation, AnIndexThatCannotBeRewrittenEndsTheCommand)
     const auto before = Snapshot(fx.Game);
     bool windowShown = false;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal([&windowShown](QWidget* modal) {
-        windowShown = true;
-        static_cast<QDialog*>(modal)->reject();
-    }, {}, 1);
+    WhenModal(
+        [&windowShown](QWidget* modal) {
+            windowShown = true;
+            static_cast<QDialog*>(modal)->reject();
+        },
+        {}, 1);
     form->ButtonValidate->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(windowShown);

@@ -223,7 +223,13 @@ TEST_F(VersionFiles, DamagedFilesAreReadWithoutACrash)
         {"more sections than the file holds", withWord(good, 0x3C, 0xFFFF), true, 2},
         {"names section out of range", withWord(good, 0x3E, 7), false, 0},
         {"section header entries too small", withWord(good, 0x3A, 8), false, 0},
-        {"32-bit class", [&] { std::string b = good; b[4] = 1; return b; }(), false, 0},
+        {"32-bit class",
+         [&] {
+             std::string b = good;
+             b[4] = 1;
+             return b;
+         }(),
+         false, 0},
         {"root longer than the section", withWord(good, resourceAt, 0xFFFF), false, 0},
         {"root shorter than its header", withWord(good, resourceAt, 3), false, 0},
         {"a child of length zero", withWord(good, firstChild, 0), true, 0},
@@ -248,7 +254,6 @@ TEST_F(VersionFiles, DamagedFilesAreReadWithoutACrash)
 
 // ---- The running system -------------------------------------------------------------------------
 
-
 TEST(OSVersion, EachPlatformRow)
 {
     using S = std::optional<std::string>;
@@ -265,11 +270,17 @@ TEST(OSVersion, EachPlatformRow)
         {"9x named", {true, 1, S("Microsoft Windows 98"), S("SP")}, true, "Microsoft Windows 98", ""},
         {"9x unnamed", {true, 1, std::nullopt, std::nullopt}, true, " Windows 9x class", ""},
         {"9x empty name", {true, 1, S(""), S("")}, true, " Windows 9x class", ""},
-        {"NT, service pack only", {true, 2, std::nullopt, S("Service Pack 6")}, true, " Windows NT class",
+        {"NT, service pack only",
+         {true, 2, std::nullopt, S("Service Pack 6")},
+         true,
+         " Windows NT class",
          "Service Pack 6"},
         {"NT, empty name and pack", {true, 2, S(""), S("")}, true, " Windows NT class", ""},
-        {"NT, both", {true, 2, S("Debian GNU/Linux 12 (bookworm)"), S("Linux 6.1.0-18-amd64")}, true,
-         "Debian GNU/Linux 12 (bookworm)", "Linux 6.1.0-18-amd64"},
+        {"NT, both",
+         {true, 2, S("Debian GNU/Linux 12 (bookworm)"), S("Linux 6.1.0-18-amd64")},
+         true,
+         "Debian GNU/Linux 12 (bookworm)",
+         "Linux 6.1.0-18-amd64"},
         {"NT, nothing", {true, 2, std::nullopt, std::nullopt}, true, " Windows NT class", ""},
         {"other platform", {true, 3, S("Name"), S("SP")}, true, "", ""},
         {"negative platform", {true, -1, S("Name"), S("SP")}, true, "", ""},

@@ -17,8 +17,8 @@ TEST(VersionParts, SplitRule)
         {"2.1.", {"2", "1", ""}},
         {".", {"", ""}},
         {".1", {"", "1"}},
-        {"2.1. ", {"2", "1"}},       // the dot is not the last character
-        {"2 1", {"2", "1"}},         // blanks separate parts too
+        {"2.1. ", {"2", "1"}}, // the dot is not the last character
+        {"2 1", {"2", "1"}},   // blanks separate parts too
         {"2 . 1", {"2", "1"}},
         {"\t2\n.\r1\x01", {"2", "1"}},
         {"\"2.1\".3", {"2.1", "3"}},

@@ -64,7 +64,7 @@ TEST(WebLinks, ViewReadmeWithoutAReadmeShowsOneErrorBox)
 
     form->miReadme->trigger();
 
-    EXPECT_EQ(shell->Targets, std::vector<std::string> {fx.Game + "System/GDQuarnel.txt"});
+    EXPECT_EQ(shell->Targets, std::vector<std::string>{fx.Game + "System/GDQuarnel.txt"});
     ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
     const ShownDialog& box = fx.Dialogs->Shown[0];
     EXPECT_EQ(box.Kind, DialogKind::Message);
@@ -88,8 +88,8 @@ TEST(WebLinks, APostedOpenUrlOpensItsAddressOnceWhenTheLoopDeliversIt)
 
     EXPECT_TRUE(WaitFor([&] { return !shell->Targets.empty(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shell->Targets, std::vector<std::string> {address});
-    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string> {address});
+    EXPECT_EQ(shell->Targets, std::vector<std::string>{address});
+    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string>{address});
     EXPECT_TRUE(fx.Dialogs->Shown.empty());
 }
 

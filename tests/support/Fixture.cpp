@@ -1,5 +1,5 @@
-#include "main/GameProbes.h"
 #include "tests/support/Fixture.h"
+#include "main/GameProbes.h"
 
 #include <QCoreApplication>
 

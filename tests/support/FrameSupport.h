@@ -24,10 +24,7 @@ inline const std::string QuietRegistryText = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\S
 // Announces version 0.0.0, so an update check never finds anything newer.
 class NoUpdateHttp final : public IHttpClient {
 public:
-    std::string Get(const std::string&) override
-    {
-        return "<Program_Version>0.0.0</Program_Version>";
-    }
+    std::string Get(const std::string&) override { return "<Program_Version>0.0.0</Program_Version>"; }
 };
 
 inline TPlatformServices OfflineServices(GameFixture& fx, const std::string& programRelative = "Game/System/GDQuarnel")

@@ -64,8 +64,8 @@ public:
     static std::string Response(const std::string& statusLine, const std::string& body,
                                 const std::string& extraHeaders = "")
     {
-        return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/xml\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+        return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size())
+               + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
     }
 
     // A socket bound to an ephemeral port of 127.0.0.1 that does not listen: connections are refused
@@ -75,7 +75,7 @@ public:
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0)
             throw std::runtime_error("socket failed");
-        sockaddr_in address {};
+        sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
@@ -87,7 +87,7 @@ public:
     }
     static int PortOf(int fd)
     {
-        sockaddr_in address {};
+        sockaddr_in address{};
         socklen_t length = sizeof address;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
         return ntohs(address.sin_port);
@@ -97,7 +97,7 @@ private:
     void Serve()
     {
         while (!FStop) {
-            pollfd waiting {FListen, POLLIN, 0};
+            pollfd waiting{FListen, POLLIN, 0};
             if (::poll(&waiting, 1, 50) <= 0)
                 continue;
             const int connection = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -113,9 +113,9 @@ private:
         // The request head, read with a bound on size and time.
         std::string request;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 &&
-               std::chrono::steady_clock::now() < deadline && !FStop) {
-            pollfd readable {connection, POLLIN, 0};
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536
+               && std::chrono::steady_clock::now() < deadline && !FStop) {
+            pollfd readable{connection, POLLIN, 0};
             if (::poll(&readable, 1, 50) <= 0)
                 continue;
             char buffer[4096];
@@ -144,7 +144,7 @@ private:
     std::vector<std::string> FRequests;
     int FListen = -1;
     int FPort = 0;
-    std::atomic<bool> FStop {false};
+    std::atomic<bool> FStop{false};
     std::thread FThread;
 };
 
