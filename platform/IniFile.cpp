@@ -568,3 +568,42 @@ void TIniFile::CheckUpdatable() const
     }
     CheckRewritable(path, FFileName, st);
 }
+
+TIniBatch::TIniBatch(std::string fileName, std::string section)
+    : FFile(std::move(fileName)), FSectionName(std::move(section))
+{
+    TBytes bytes;
+    FFound = ReadIndexBytes(FFile.FileName(), bytes);
+    if (FFound)
+        FSection = FFile.ReadSectionSnapshot(FSectionName);
+}
+
+std::string TIniBatch::ReadString(const std::string& key, const std::string& defaultValue) const
+{
+    return FSection.ReadString(key, defaultValue);
+}
+
+void TIniBatch::DeleteKey(const std::string& key)
+{
+    if (FSection.ReadString(key, std::string()).empty() && FSection.ReadString(key, "\x01") == "\x01")
+        return;
+    FSection.ForgetKey(key);
+    FPending.push_back(key);
+}
+
+void TIniBatch::DeleteKeyAt(size_t index)
+{
+    const std::string& key = FSection.Keys().at(index);
+    if (FSection.ReadStringAt(index, "\x01") == "\x01" && FSection.ReadStringAt(index, std::string()).empty())
+        return;
+    FSection.ForgetKeyAt(index);
+    FPending.push_back(key);
+}
+
+void TIniBatch::Flush()
+{
+    if (FPending.empty())
+        return;
+    FFile.DeleteKeys(FSectionName, FPending);
+    FPending.clear();
+}

@@ -69,6 +69,40 @@ private:
     std::string FFileName;
 };
 
+// One command's view of an index: the file is read once; reads see the deletions made so far; the
+// deletions are kept in memory until Flush writes them, all in one rewrite of the file (byte for
+// byte the same but for the deleted lines, as DeleteKeys writes it). A file that someone changed
+// since it was read is read again before the write, so that nothing added meanwhile is lost.
+class TIniBatch {
+public:
+    // Reads the section; raises "Could not read " and the path as ReadSection does.
+    TIniBatch(std::string fileName, std::string section);
+    const std::string& FileName() const { return FFile.FileName(); }
+    // False when no file of that name was there when it was read.
+    bool FileFound() const { return FFound; }
+    // The section as read, with the deletions made so far forgotten.
+    const TIniSection& Section() const { return FSection; }
+    std::string ReadString(const std::string& key, const std::string& defaultValue) const;
+    // Deletes the key's first remaining line in memory; a key that is not there changes nothing.
+    void DeleteKey(const std::string& key);
+    // The same for the name Section().Keys()[index].
+    void DeleteKeyAt(size_t index);
+    // Deletions not written yet.
+    size_t Pending() const { return FPending.size(); }
+    // Raises "Could not update " and the path when a deletion could not be written now.
+    void CheckUpdatable() const { FFile.CheckUpdatable(); }
+    // Writes the pending deletions; raises "Could not update " and the path when they cannot be
+    // written, and then keeps them pending for the next Flush.
+    void Flush();
+
+private:
+    TIniFile FFile;
+    std::string FSectionName;
+    TIniSection FSection;
+    std::vector<std::string> FPending;
+    bool FFound = false;
+};
+
 // Texts of the failures (followed by the file's path).
 inline const std::string CouldNotReadText = "Could not read ";
 inline const std::string CouldNotUpdateText = "Could not update ";
