@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstdint>
 
 QString ToDisplay(const std::string& bytes)
 {
@@ -61,4 +62,41 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// For now the rule folds A to Z alone; the full rule replaces these bodies.
+std::string FoldName(std::string_view name)
+{
+    return AsciiLower(std::string(name));
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return SameTextAscii(std::string(a), std::string(b));
+}
+
+int CompareNames(std::string_view a, std::string_view b)
+{
+    return CompareTextAscii(std::string(a), std::string(b));
+}
+
+bool StartsWithName(std::string_view text, std::string_view part)
+{
+    return text.size() >= part.size() && SameName(text.substr(0, part.size()), part);
+}
+
+bool EndsWithName(std::string_view text, std::string_view part)
+{
+    return text.size() >= part.size() && SameName(text.substr(text.size() - part.size()), part);
+}
+
+size_t TNameHash::operator()(std::string_view name) const
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+    }
+    return size_t(hash);
 }
