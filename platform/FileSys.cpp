@@ -305,7 +305,12 @@ namespace {
 
 bool CopyFileNoReplace(const std::string& source, const std::string& target)
 {
-    return CopyContents(ResolvePath(source), ResolvePath(target));
+    return CopyFileNoReplaceResolved(ResolvePath(source), ResolvePath(target));
+}
+
+bool CopyFileNoReplaceResolved(const std::string& source, const std::string& target)
+{
+    return CopyContents(source, target);
 }
 
 namespace {
@@ -346,8 +351,11 @@ bool CopyForMove(const std::string& from, const std::string& to, const struct st
 
 bool MoveFileNoReplace(const std::string& source, const std::string& target)
 {
-    const std::string from = ResolvePath(source);
-    const std::string to = ResolvePath(target);
+    return MoveFileNoReplaceResolved(ResolvePath(source), ResolvePath(target));
+}
+
+bool MoveFileNoReplaceResolved(const std::string& from, const std::string& to)
+{
     if (!IsAbsolutePath(from) || !IsAbsolutePath(to)) {
         errno = ENOENT;
         return false;
@@ -389,7 +397,11 @@ bool MoveFileNoReplace(const std::string& source, const std::string& target)
 
 bool DeleteFilePermanent(const std::string& path)
 {
-    const std::string resolved = ResolvePath(path);
+    return DeleteFilePermanentResolved(ResolvePath(path));
+}
+
+bool DeleteFilePermanentResolved(const std::string& resolved)
+{
     struct stat st {};
     if (!IsAbsolutePath(resolved) || ::lstat(resolved.c_str(), &st) != 0)
         return false;

@@ -64,4 +64,10 @@ bool CopyFileNoReplace(const std::string& source, const std::string& target);
 bool MoveFileNoReplace(const std::string& source, const std::string& target);
 // Deletes one file for good; refuses a read-only file and a folder. Acts on a link itself.
 bool DeleteFilePermanent(const std::string& path);
+// The same three on paths that the caller has already resolved (names exactly as they stand on
+// disk, or a name that is to be made): no component is looked up ignoring case, so no folder is
+// read. A caller that keeps its own listing of a folder uses these.
+bool CopyFileNoReplaceResolved(const std::string& source, const std::string& target);
+bool MoveFileNoReplaceResolved(const std::string& source, const std::string& target);
+bool DeleteFilePermanentResolved(const std::string& path);
 bool CreateDirectories(const std::string& path);
