@@ -4,10 +4,11 @@
 // room the widget has there. Also: message boxes come up centred on the screen, the about box and
 // the results window on their owner; the status panel shows names as text, never as markup.
 //
-// The measuring runs in a child process of this test program on the X display that the parent
-// test starts; run directly under another platform, the measuring tests skip.
+// The measuring (the suites ending in OnX) runs in a child process of this test program on the X
+// display that Layout and Placement start; run directly under another platform, it skips.
 
 #include "about/FormAbout.h"
+#include "platform/DesignLook.h"
 #include "platform/QtDialogs.h"
 #include "platform/Text.h"
 #include "results/FormResults.h"
@@ -109,6 +110,9 @@ struct Walk {
     };
     std::vector<Ink> Inks;
 
+    // The window's face, in which every text is drawn (bold where the design says so).
+    QFontInfo Face{QFont()};
+
     void Fault(const QWidget* w, const QString& text, const std::string& what)
     {
         Faults.push_back(NameOf(w).toStdString() + " \"" + text.toStdString() + "\": " + what);
@@ -118,6 +122,11 @@ struct Walk {
     // coordinates; and all of it must lie where the widget can show.
     void Fits(const QWidget* w, const QString& text, const QRect& need, const QRect& room)
     {
+        const QFontInfo face(w->font());
+        if (face.family() != Face.family() || face.pixelSize() != Face.pixelSize())
+            Fault(w, text,
+                  "drawn in " + face.family().toStdString() + " " + std::to_string(face.pixelSize()) + " px, not the "
+                      + "window's " + Face.family().toStdString() + " " + std::to_string(Face.pixelSize()) + " px");
         if (need.width() > room.width() || need.height() > room.height())
             Fault(w, text,
                   "needs " + std::to_string(need.width()) + "x" + std::to_string(need.height()) + ", has "
@@ -249,6 +258,7 @@ struct Walk {
     // Every visible text of the window; then no text's ink may lie on a sibling's.
     void Window(QWidget& window, const QWidget* corner = nullptr)
     {
+        Face = QFontInfo(window.font());
         for (const QWidget* w : window.findChildren<QWidget*>()) {
             if (!w->isVisible() || w->window() != &window)
                 continue;
@@ -296,7 +306,9 @@ void Settle()
 
 // ---- The windows -----------------------------------------------------------------------------
 
-enum class Face { Design, Fallback };
+// The design faces; the desktop's sans serif on a system without them; and a wider desktop face
+// (a fixed-pitch one), for which controls and windows must grow.
+enum class Face { Design, Fallback, Wide };
 
 struct WindowCase {
     const char* Name;
@@ -313,6 +325,7 @@ void ExpectFaces(const WindowCase& c, const QWidget& window, const QWidget* fixe
         EXPECT_EQ(face.family().toStdString(), DesignFace.toStdString())
             << "the design face is missing (Debian package fonts-liberation2)";
     } else {
+        EXPECT_NE(face.family().toStdString(), DesignFace.toStdString());
         EXPECT_EQ(face.family().toStdString(),
                   QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family().toStdString());
     }
@@ -332,9 +345,14 @@ void OpenMain(const WindowCase& c)
     fx.Write("Game/Cache/Cache.ini", "[Cache]\n");
     auto form = fx.QuietForm();
     ASSERT_TRUE(Shown(*form));
-    EXPECT_GE(form->width(), 534);
-    EXPECT_GE(form->height(), 412);
-    EXPECT_LE(form->width(), 534 + 60) << "the window grew far past its design";
+    if (c.Faces == Face::Design) {
+        EXPECT_EQ(form->size(), QSize(534, 412));
+    } else {
+        EXPECT_GE(form->width(), 534);
+        EXPECT_GE(form->height(), 412);
+    }
+    // The size it opens with is the smallest it may take.
+    EXPECT_EQ(form->minimumSize(), form->size());
     ExpectFaces(c, *form, form->ListBoxCache);
     EXPECT_TRUE(form->ButtonExtract->font().bold());
     EXPECT_EQ(QFontInfo(form->ButtonExtract->font()).family(), QFontInfo(form->font()).family());
@@ -370,8 +388,7 @@ void OpenResults(const WindowCase& c)
     TFormResults form(nullptr, application, dialogs);
     form.SetLines({"Validating the cache", "Removed index line of a missing file: CTF-Saltmarsh.rom"});
     ASSERT_TRUE(Shown(form));
-    EXPECT_GE(form.width(), 366);
-    EXPECT_GE(form.height(), 372);
+    EXPECT_EQ(form.size(), QSize(366, 372));
     ExpectFaces(c, form, nullptr);
     Walk walk;
     walk.Window(form);
@@ -407,6 +424,9 @@ const WindowCase Windows[] = {
     {"main_fallback", Face::Fallback, OpenMain},
     {"results_fallback", Face::Fallback, OpenResults},
     {"about_fallback", Face::Fallback, OpenAbout},
+    {"main_wide", Face::Wide, OpenMain},
+    {"results_wide", Face::Wide, OpenResults},
+    {"about_wide", Face::Wide, OpenAbout},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* out)
@@ -421,16 +441,16 @@ std::string CaseName(const ::testing::TestParamInfo<WindowCase>& info)
 
 // ---- On the display (the child process) --------------------------------------------------------
 
-class OnDisplay : public ::testing::TestWithParam<WindowCase> {};
+class LayoutOnX : public ::testing::TestWithParam<WindowCase> {};
 
-TEST_P(OnDisplay, EveryTextShowsWhole)
+TEST_P(LayoutOnX, EveryTextShowsWhole)
 {
     if (!OnX())
-        GTEST_SKIP() << "measures on the X display that Layout.* starts";
+        GTEST_SKIP() << "measures on the X display that Layout and Placement start";
     GetParam().Open(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, OnDisplay, ::testing::ValuesIn(Windows), CaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutOnX, ::testing::ValuesIn(Windows), CaseName);
 
 // Where a window comes up: its centre on the centre of the screen or of its owner.
 struct PlaceCase {
@@ -526,12 +546,12 @@ std::string PlaceName(const ::testing::TestParamInfo<PlaceCase>& info)
     return info.param.Name;
 }
 
-class PlacedOnDisplay : public ::testing::TestWithParam<PlaceCase> {};
+class PlacementOnX : public ::testing::TestWithParam<PlaceCase> {};
 
-TEST_P(PlacedOnDisplay, ComesUpCentred)
+TEST_P(PlacementOnX, ComesUpCentred)
 {
     if (!OnX())
-        GTEST_SKIP() << "measures on the X display that Layout.* starts";
+        GTEST_SKIP() << "measures on the X display that Layout and Placement start";
     bool seen = false;
     GetParam().Run([&seen](QWidget& window, QRect area) {
         seen = true;
@@ -542,7 +562,7 @@ TEST_P(PlacedOnDisplay, ComesUpCentred)
     EXPECT_TRUE(seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PlacedOnDisplay, ::testing::ValuesIn(Places), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Windows, PlacementOnX, ::testing::ValuesIn(Places), PlaceName);
 
 // ---- The parent: a virtual display, and this program run on it ---------------------------------
 
@@ -560,23 +580,33 @@ struct ProcessGuard {
     }
 };
 
-class Layout : public ::testing::Test {
+class VirtualDisplay : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         Work = std::make_unique<QTemporaryDir>();
-        // A system without the design faces: fontconfig as configured, less the Liberation fonts.
-        QFile config(Work->filePath("fonts.conf"));
-        if (config.open(QIODevice::WriteOnly))
-            config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                         "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                         "  <selectfont><rejectfont><glob>*/liberation*</glob>"
-                         "<glob>*/Liberation*</glob></rejectfont></selectfont>\n"
-                         "</fontconfig>\n");
+        // A system without the design faces: fontconfig as configured, less the Liberation fonts;
+        // and one whose sans serif is a wide fixed-pitch face as well.
+        const QByteArray without = "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                                   "  <selectfont><rejectfont><glob>*/liberation*</glob>"
+                                   "<glob>*/Liberation*</glob></rejectfont></selectfont>\n";
+        const QByteArray wide = "  <match target=\"pattern\"><test name=\"family\"><string>sans-serif</string></test>"
+                                "<edit name=\"family\" mode=\"prepend_first\" binding=\"strong\">"
+                                "<string>DejaVu Sans Mono</string></edit></match>\n";
+        WriteConfig("fallback.conf", without);
+        WriteConfig("wide.conf", without + wide);
         QDir(Work->path()).mkdir("runtime");
         QFile::setPermissions(Work->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Xvfb = std::make_unique<ProcessGuard>();
         Display = StartDisplay(Xvfb->Process);
+    }
+
+    static void WriteConfig(const QString& name, const QByteArray& body)
+    {
+        QFile config(Work->filePath(name));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n" + body
+                         + "</fontconfig>\n");
     }
 
     static void TearDownTestSuite()
@@ -616,7 +646,9 @@ protected:
         env.insert("XDG_RUNTIME_DIR", Work->filePath("runtime"));
         env.insert("LC_ALL", "C");
         if (faces == Face::Fallback)
-            env.insert("FONTCONFIG_FILE", Work->filePath("fonts.conf"));
+            env.insert("FONTCONFIG_FILE", Work->filePath("fallback.conf"));
+        if (faces == Face::Wide)
+            env.insert("FONTCONFIG_FILE", Work->filePath("wide.conf"));
         ProcessGuard child;
         child.Process.setProcessEnvironment(env);
         child.Process.setProcessChannelMode(QProcess::MergedChannels);
@@ -638,31 +670,31 @@ protected:
     static inline QString Display;
 };
 
-class TextsOnDisplay : public Layout, public ::testing::WithParamInterface<WindowCase> {};
+class Layout : public VirtualDisplay, public ::testing::WithParamInterface<WindowCase> {};
 
-TEST_P(TextsOnDisplay, EveryTextShowsWhole)
+TEST_P(Layout, EveryTextShowsWhole)
 {
     ASSERT_FALSE(Display.isEmpty()) << "no virtual display (Debian package xvfb)";
     std::string output;
     EXPECT_TRUE(
-        RunOnDisplay(std::string("Windows/OnDisplay.EveryTextShowsWhole/") + GetParam().Name, GetParam().Faces, output))
+        RunOnDisplay(std::string("Windows/LayoutOnX.EveryTextShowsWhole/") + GetParam().Name, GetParam().Faces, output))
         << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TextsOnDisplay, ::testing::ValuesIn(Windows), CaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, Layout, ::testing::ValuesIn(Windows), CaseName);
 
-class PlacesOnDisplay : public Layout, public ::testing::WithParamInterface<PlaceCase> {};
+class Placement : public VirtualDisplay, public ::testing::WithParamInterface<PlaceCase> {};
 
-TEST_P(PlacesOnDisplay, ComesUpCentred)
+TEST_P(Placement, ComesUpCentred)
 {
     ASSERT_FALSE(Display.isEmpty()) << "no virtual display (Debian package xvfb)";
     std::string output;
     EXPECT_TRUE(
-        RunOnDisplay(std::string("Windows/PlacedOnDisplay.ComesUpCentred/") + GetParam().Name, Face::Design, output))
+        RunOnDisplay(std::string("Windows/PlacementOnX.ComesUpCentred/") + GetParam().Name, Face::Design, output))
         << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PlacesOnDisplay, ::testing::ValuesIn(Places), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::ValuesIn(Places), PlaceName);
 
 // ---- The status panel ----------------------------------------------------------------------------
 
@@ -680,6 +712,40 @@ TEST(StatusPanel, ShowsAModFoldersNameAsText)
     ASSERT_TRUE(text.contains("/<b>BoldMod/Cache/Cache.ini")) << text.toStdString();
     // Drawn as the characters it holds: as wide as the plain text, "<b>" included.
     EXPECT_GE(form->StatusPanel->sizeHint().width(), form->StatusPanel->fontMetrics().horizontalAdvance(text));
+}
+
+} // namespace
+
+// ---- Controls grown to their texts -----------------------------------------------------------------
+
+namespace {
+
+TEST(GrowToTexts, ControlsGrowToTheirTextsAndTheRoomWithThem)
+{
+    QWidget panel;
+    panel.setFont(DesignFont());
+    QPushButton longCaption("&A caption far longer than its button", &panel);
+    longCaption.setGeometry(8, 8, 60, 25);
+    QLabel fitting("OK", &panel);
+    fitting.setGeometry(8, 40, 60, 13);
+    QLabel wrapped("Several words that take more than one line here", &panel);
+    wrapped.setWordWrap(true);
+    wrapped.setGeometry(8, 60, 60, 13);
+    QLabel below("Below", &panel);
+    below.setGeometry(8, 80, 60, 13);
+
+    const QSize need = GrowToTexts(panel, QSize(76, 120));
+
+    const int caption = longCaption.fontMetrics().size(Qt::TextShowMnemonic, longCaption.text()).width();
+    EXPECT_GT(longCaption.width(), caption);
+    EXPECT_EQ(longCaption.pos(), QPoint(8, 8));
+    EXPECT_EQ(need.width(), longCaption.geometry().right() + 1 + 8); // the button's own inset on the right too
+    EXPECT_EQ(fitting.geometry(), QRect(8, 40, 60, 13));             // fits: left as it was
+    const int taller = wrapped.height() - 13;
+    EXPECT_GT(taller, 0);
+    EXPECT_EQ(wrapped.pos(), QPoint(8, 60));
+    EXPECT_EQ(below.pos(), QPoint(8, 80 + taller)); // moved down, not covered
+    EXPECT_EQ(need.height(), std::max(120, below.geometry().bottom() + 1 + 8));
 }
 
 } // namespace
