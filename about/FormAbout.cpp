@@ -2,10 +2,12 @@
 
 #include "about/Version.h"
 #include "platform/DateTime.h"
+#include "platform/DesignLook.h"
 #include "platform/FileSys.h"
 #include "platform/Text.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include <cstdio>
 
@@ -42,12 +44,26 @@ TFormAbout::TFormAbout(QWidget* Owner, const QWidget& MainWindow, std::string Pr
     : QDialog(Owner), FMainWindow(MainWindow), FProgramPath(std::move(ProgramPath)), FOsInfo(OsInfo)
 {
     setupUi(this);
+    ApplyDesignLook(*this);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint)
                    & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
-    setFixedSize(width(), height());
     for (QLabel* label : {lblVersion, lblCopyright, lblOS})
         label->adjustSize();
     Application.Guard([this] { FormCreate(this); });
+    FitToTexts();
+}
+
+// The design's places stay; a text that needs more room than the design gives enlarges the panel,
+// and the box with it, whose border stays fixed.
+void TFormAbout::FitToTexts()
+{
+    const QSize frame(2 * Panel1->frameWidth(), 2 * Panel1->frameWidth());
+    const QSize design = Panel1->size();
+    const QSize panel = GrowToTexts(*Panel1, design - frame) + frame;
+    const QSize growth = panel - design;
+    Panel1->resize(panel);
+    OKButton->move(OKButton->pos() + QPoint(growth.width() / 2, growth.height()));
+    setFixedSize(size() + growth);
 }
 
 void TFormAbout::FormCreate(QObject* /*Sender*/)
@@ -76,6 +92,13 @@ void TFormAbout::FormCreate(QObject* /*Sender*/)
 
     // 4.
     ProductName->setText(FMainWindow.windowTitle());
+}
+
+void TFormAbout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && parentWidget())
+        CentreWindow(*this, parentWidget()->window()->frameGeometry());
 }
 
 void TFormAbout::keyPressEvent(QKeyEvent* event)

@@ -25,8 +25,12 @@ public:
 protected:
     // Esc does nothing: the box has no cancel button.
     void keyPressEvent(QKeyEvent* event) override;
+    // Centred on its owner, as large as it is once its labels are filled.
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void FitToTexts();
+
     const QWidget& FMainWindow;
     std::string FProgramPath;
     IOsInfo& FOsInfo;

@@ -3,16 +3,18 @@
 #include "about/LastRun.h"
 #include "about/WebAddresses.h"
 #include "cache/CacheLines.h"
+#include "platform/DesignLook.h"
 #include "platform/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates automatically?";
@@ -31,6 +33,30 @@ static void ApplySizeLimits(TFormMain& form)
     form.setMaximumSize(maxWidth, maxHeight);
 }
 
+// The button panels keep their controls at the design's places. A face that needs more room than
+// the design gives grows the controls to their texts and widens both panels alike.
+static void FitButtonPanels(TFormMain& form)
+{
+    struct Panel {
+        QFrame* Frame;
+        QWidget* Buttons;
+        QWidget* Bottom;
+    };
+    const Panel panels[] = {{form.PanelRight, form.PanelRightButtons, form.Panel1},
+                            {form.PanelCompressCommand, form.PanelCompressButtons, form.Panel3}};
+    int width = 0;
+    for (const Panel& panel : panels) {
+        const int frame = 2 * panel.Frame->frameWidth();
+        const int room = panel.Frame->maximumWidth() - frame;
+        const QSize buttons = GrowToTexts(*panel.Buttons, QSize(room, 0));
+        panel.Buttons->setMinimumHeight(buttons.height());
+        const QSize bottom = GrowToTexts(*panel.Bottom, QSize(room, panel.Bottom->maximumHeight()));
+        width = std::max({width, buttons.width() + frame, bottom.width() + frame});
+    }
+    for (const Panel& panel : panels)
+        panel.Frame->setFixedWidth(width);
+}
+
 static void InitResources()
 {
     Q_INIT_RESOURCE(resources);
@@ -41,6 +67,7 @@ TFormMain::TFormMain(TPlatformServices services, QWidget* parent)
 {
     InitResources();
     setupUi(this);
+    ApplyDesignLook(*this);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     for (int kind = 0; kind < 3; ++kind)
@@ -50,13 +77,19 @@ TFormMain::TFormMain(TPlatformServices services, QWidget* parent)
 
     StatusPanel = new QLabel(StatusBar1);
     StatusPanel->setObjectName("StatusPanel");
+    // Names and paths show as they are, never read as markup; a long one is cut, never widening
+    // the window.
+    StatusPanel->setTextFormat(Qt::PlainText);
+    StatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusPanel, 1);
-    PageControl1->setCornerWidget(cmbMod, Qt::TopRightCorner);
+    PageControl1->setCornerWidget(PanelMod, Qt::TopRightCorner);
     MenuMaps->menuAction()->setVisible(false);
 
-    QFont courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    courier.setPixelSize(13);
-    ListBoxCache->setFont(courier);
+    ListBoxCache->setFont(DesignFixedFont());
+    FitButtonPanels(*this);
+    // Where the face needs more room than the design gives, the window starts larger; the design
+    // size stays the smallest it may take.
+    resize(size().expandedTo(minimumSizeHint()));
 
     WireEvents();
     FApplication.Guard([this] { FormCreate(this); });

@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/DesignLook.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -39,18 +41,27 @@ QMessageBox::Icon IconOf(TMsgDlgType type)
     }
 }
 
-void CentreOnScreen(QWidget& box)
-{
-    box.adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
-}
+// A message box lays itself out as it is shown; only then is it centred on the screen.
+class TCentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (event->spontaneous())
+            return;
+        if (const QScreen* screen = this->screen())
+            CentreWindow(*this, screen->availableGeometry());
+    }
+};
 
 } // namespace
 
 TModalResult QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
-    QMessageBox box(IconOf(type), QString::fromLatin1(CaptionOf(type)), ToDisplay(text));
+    TCentredMessageBox box(IconOf(type), QString::fromLatin1(CaptionOf(type)), ToDisplay(text));
     box.setTextFormat(Qt::PlainText);
     struct Choice {
         unsigned bit;
@@ -79,7 +90,6 @@ TModalResult QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TM
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons & mbNo)
         box.setEscapeButton(QMessageBox::No);
-    CentreOnScreen(box);
     const int answer = box.exec();
     for (const Choice& c : choices)
         if (answer == c.button)
@@ -89,17 +99,15 @@ TModalResult QtDialogs::MessageDlg(const std::string& text, TMsgDlgType type, TM
 
 void QtDialogs::ShowMessage(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
+    TCentredMessageBox box(QMessageBox::NoIcon, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    CentreOnScreen(box);
     box.exec();
 }
 
 void QtDialogs::ShowErrorReport(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Critical, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
+    TCentredMessageBox box(QMessageBox::Critical, ToDisplay(Title), ToDisplay(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
-    CentreOnScreen(box);
     box.exec();
 }
 

@@ -1,6 +1,7 @@
 #include "results/FormResults.h"
 
 #include "platform/ConsoleRunner.h"
+#include "platform/DesignLook.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "results/Messages.h"
@@ -25,6 +26,8 @@ TFormResults::TFormResults(QWidget* owner, TApplication& application, IDialogs& 
     : QDialog(owner), FApplication(application), FDialogs(dialogs)
 {
     setupUi(this);
+    ApplyDesignLook(*this);
+    GrowToTexts(*PanelBottom, QSize());
     PanelBottom->installEventFilter(this);
     auto guarded = [this](void (TFormResults::*handler)(QObject*), QObject* sender) {
         return [this, handler, sender] { FApplication.Guard([&] { (this->*handler)(sender); }); };
@@ -65,8 +68,12 @@ int TFormResults::ShowModal()
 void TFormResults::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FApplication.Guard([this] { FormShow(this); });
+    if (event->spontaneous())
+        return;
+    // Centred on its owner.
+    if (parentWidget())
+        CentreWindow(*this, parentWidget()->window()->frameGeometry());
+    FApplication.Guard([this] { FormShow(this); });
 }
 
 void TFormResults::FormShow(QObject* /*Sender*/)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building GDQuarnel; with --test also those
 # that the test suite needs (the end-to-end test runs the program under a virtual X display).
+# fonts-liberation2 holds the faces the windows are drawn in.
 #
 #   scripts/install-deps.sh [--test]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev pkg-config)
+packages=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev pkg-config fonts-liberation2)
 if [ "${1:-}" = "--test" ]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool)
 fi

@@ -88,9 +88,9 @@ TEST_F(AboutBox, TheDesign)
     EXPECT_TRUE(box->ProductName->wordWrap());
     EXPECT_EQ(box->lblVersion->pos(), QPoint(120, 48));
     EXPECT_EQ(box->lblOS->pos(), QPoint(120, 72));
-    EXPECT_EQ(box->lblCopyright->pos(), QPoint(88, 112));
+    EXPECT_EQ(box->lblCopyright->pos(), QPoint(120, 112)); // beside the picture, not on it
     EXPECT_EQ(Text(box->lblCopyright), "Copyright (C) Orvandel");
-    EXPECT_EQ(box->lblComments->pos(), QPoint(88, 128));
+    EXPECT_EQ(box->lblComments->pos(), QPoint(120, 128));
     EXPECT_TRUE(box->lblComments->wordWrap());
     EXPECT_EQ(Text(box->lblComments), "http://www.orvandel.example/");
     EXPECT_EQ(box->lblDisclaimer->geometry(), QRect(8, 144, 285, 26));
