@@ -9,6 +9,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev pkg-config fonts-liberation2)
 if [ "${1:-}" = "--test" ]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool)
+    # The format check; clang and libFuzzer's runtime for the short fuzz run.
+    packages+=(clang-format clang libclang-rt-14-dev)
 fi
 
 missing=()

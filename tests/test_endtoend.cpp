@@ -111,7 +111,7 @@ protected:
                 StartTimeoutMs);
             if (!number.contains('\n'))
                 continue;
-            Display = ":" + number.trimmed().toStdString();
+            Display = std::string(":") + number.trimmed().toStdString();
             if (WaitFor([&] { return DisplayAnswers() || Xvfb.Process.state() == QProcess::NotRunning; },
                         StartTimeoutMs)
                 && Xvfb.Process.state() == QProcess::Running)

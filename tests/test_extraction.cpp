@@ -495,7 +495,7 @@ TEST_F(ExtractionTest, ANameThatIsNotAPlainFileNameIsRefusedBeforeAnyQuestion)
     fx.MakeDir("Game/System");
     const std::vector<std::string> names{"../evil.utx", "sub/x.utx", "a\\b.u", "*.utx", "what?.u", ".", ".."};
     for (size_t i = 0; i < names.size(); ++i)
-        Entry("K" + std::to_string(i), names[i]);
+        Entry(std::string("K") + std::to_string(i), names[i]);
     Open();
     form->miShowAllMessages->setChecked(true);
     form->ListBoxCache->selectAll();
@@ -509,7 +509,7 @@ TEST_F(ExtractionTest, ANameThatIsNotAPlainFileNameIsRefusedBeforeAnyQuestion)
     EXPECT_EQ(Status(), "Extracted 0 file(s).");
     EXPECT_EQ(Lines().size(), names.size());
     for (size_t i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(InCache("K" + std::to_string(i)));
+        EXPECT_TRUE(InCache(std::string("K") + std::to_string(i)));
     EXPECT_FALSE(fx.Exists("evil.utx"));
     EXPECT_FALSE(fx.Exists("Game/evil.utx"));
     EXPECT_EQ(Index(), index);

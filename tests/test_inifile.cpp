@@ -91,7 +91,7 @@ TEST_P(IniRead, ListsAndReadsAsTheWindowsFunctions)
     EXPECT_EQ(section.ReadString(c.Key, "<default>"), c.Value.value_or("<default>"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(ReadCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(ReadCases), NamedByRule());
 
 TEST(IniRead, NonUtf8KeysMatchByTheirBytes)
 {
@@ -225,7 +225,7 @@ TEST_P(IniDelete, RemovesOneLineAndLeavesEveryOtherByte)
     EXPECT_EQ(std::distance(fs::directory_iterator(fx.Root + "Cache"), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniDelete, ::testing::ValuesIn(DeleteCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniDelete, ::testing::ValuesIn(DeleteCases), NamedByRule());
 
 TEST(IniDelete, EachDeletionTakesTheNextLineOfTheName)
 {

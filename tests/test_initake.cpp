@@ -46,7 +46,7 @@ TEST_P(IniTake, AsAReadThenADeletion)
     EXPECT_EQ(fx.Read("One/Cache.ini"), fx.Read("Two/Cache.ini"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniTake, ::testing::ValuesIn(TakeCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniTake, ::testing::ValuesIn(TakeCases), NamedByRule());
 
 TEST(IniTake, AnIndexThatCannotBeRewrittenIsReportedAsADeletionIs)
 {

@@ -14,21 +14,35 @@
 
 namespace fs = std::filesystem;
 
+std::string MakeTempFolder(const std::string& prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    return pattern;
+}
+
 GameFixture::GameFixture()
 {
-    char pattern[] = "/tmp/gdq-test-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made)
-        throw std::runtime_error("mkdtemp failed");
-    Root = std::string(made) + "/";
+    Root = MakeTempFolder("gdq-test-") + "/";
     Game = Root + "Game/";
     fs::create_directories(Game);
     fs::create_directories(Root + "config");
+    if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+        FSavedConfigHome = old;
     ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
 }
 
 GameFixture::~GameFixture()
 {
+    // Back to the value before, unless a later fixture has taken its place meanwhile.
+    const char* now = std::getenv("XDG_CONFIG_HOME");
+    if (now && now == Root + "config") {
+        if (FSavedConfigHome)
+            ::setenv("XDG_CONFIG_HOME", FSavedConfigHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
     std::error_code ec;
     // Make everything removable again, then remove it.
     for (auto it = fs::recursive_directory_iterator(Root, fs::directory_options::skip_permission_denied, ec);

@@ -3,17 +3,24 @@
 
 #include "main/FormMain.h"
 #include "platform/Services.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+
+// A new folder of mode 0700 in the temporary folder ($TMPDIR, else /tmp), named `prefix` and six
+// random characters; gives its path without a trailing '/'.
+std::string MakeTempFolder(const std::string& prefix);
 
 class GameFixture {
 public:
-    // A new temporary root holding "Game/"; XDG_CONFIG_HOME points into the root.
+    // A new temporary root holding "Game/"; XDG_CONFIG_HOME points into the root until the fixture
+    // ends (or a later fixture takes its place), and the root is removed at its end.
     GameFixture();
     ~GameFixture();
     GameFixture(const GameFixture&) = delete;
@@ -48,6 +55,9 @@ public:
     // A window on a recognised Grimmerdeep game folder with "FirstRun" stored as 0 and the last run
     // recorded as this version, so that start-up asks nothing.
     std::unique_ptr<TFormMain> QuietForm();
+
+private:
+    std::optional<std::string> FSavedConfigHome; // XDG_CONFIG_HOME before the fixture
 };
 
 // Local time of a date as seconds since the epoch.

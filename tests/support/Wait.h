@@ -6,8 +6,9 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <functional>
-#include <memory>
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
@@ -22,23 +23,31 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
 
 // Arranges `check` to run inside the next modal window's own loop, once `ready` holds for it;
 // the check closes the window itself when it wants to (or returns and leaves it to the caller).
+// The polling timer belongs to the application and deletes itself once the check has run, the
+// time is up or the test that arranged it has ended.
 inline void WhenModal(std::function<void(QWidget*)> check, std::function<bool(QWidget*)> ready = {},
                       int timeoutMs = 20000)
 {
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [check, ready, deadline, poll] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && (!ready || ready(modal))) {
-            check(modal);
-            return;
-        }
-        if (deadline->hasExpired()) {
+    auto* poll = new QTimer(QCoreApplication::instance());
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(
+        poll, &QTimer::timeout, poll,
+        [poll, test, check = std::move(check), ready = std::move(ready), deadline = QDeadlineTimer(timeoutMs)] {
+            if (::testing::UnitTest::GetInstance()->current_test_info() != test) {
+                poll->stop();
+                poll->deleteLater();
+                return;
+            }
+            QWidget* modal = QApplication::activeModalWidget();
+            const bool isReady = modal && (!ready || ready(modal));
+            if (!isReady && !deadline.hasExpired()) {
+                poll->setInterval(5);
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
             if (modal)
                 check(modal);
-            return;
-        }
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        });
+    poll->start(0);
 }
