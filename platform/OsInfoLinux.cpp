@@ -48,7 +48,7 @@ std::string Unquote(const std::string& value)
         const char c = value[i];
         if (quote == 0 && (c == '"' || c == '\'')) {
             quote = c;
-        } else if (c == quote) {
+        } else if (quote != 0 && c == quote) {
             quote = 0;
         } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
             text += value[++i];
