@@ -61,13 +61,16 @@ inline std::string Shown(std::string_view bytes)
     return text;
 }
 
-// A folder of the run's own, ending with "/", on /dev/shm when there is one; removed with what it
-// holds when the run ends.
+// A folder of the run's own, ending with "/", in $GDQ_FUZZ_TMPDIR, else on /dev/shm when there is
+// one; removed with what it holds when the run ends (a crashed run leaves it).
 inline const std::string& PrivateFolder()
 {
     static const std::string folder = [] {
         struct stat st {};
-        const std::string base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        const char* given = std::getenv("GDQ_FUZZ_TMPDIR");
+        const std::string base = given && given[0]                                     ? given
+                                 : ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm"
+                                                                                       : "/tmp";
         std::string pattern = base + "/gdq-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             Fail("no private folder", pattern);

@@ -51,6 +51,12 @@ run_one() {
     "$build/fuzz/$target" "${options[@]}" "$work/corpus" >"$work/log" 2>&1
 }
 
+# The targets' files lie in a folder of this run, on /dev/shm when there is one, removed at the end
+# also after a crash.
+scratch=$(mktemp -d /dev/shm/gdq-fuzz-smoke.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export GDQ_FUZZ_TMPDIR=$scratch
+
 failed=()
 declare -A pids=()
 finish() {
