@@ -1,5 +1,6 @@
 #include "main/FormMain.h"
 
+#include "about/AnnouncedVersion.h"
 #include "about/Version.h"
 #include "about/VersionParts.h"
 #include "about/WebAddresses.h"
@@ -13,62 +14,6 @@ const std::string UpdateCheckErrorText = "Error checking for update: ";
 const std::string ConnectHintText = "Make sure you are connected to the Internet.";
 const std::string UpdateQuestionText = "An Update is available.  Do you want to download it now?";
 const std::string NoUpdateText = "No Updates are available";
-
-const std::string VersionOpenTag = "<Program_Version>";
-const std::string VersionCloseTag = "</Program_Version>";
-constexpr size_t VersionOpenTagLength = 17;
-static_assert(VersionOpenTagLength == sizeof("<Program_Version>") - 1);
-
-// A part that is not a number counts as this.
-constexpr int32_t UnreadablePart = 9999;
-
-// 4. The element's content, or what stands after the opening tag, or the whole body.
-std::string CutAnnouncedVersion(const std::string& body)
-{
-    // 4.1
-    const size_t open = body.find(VersionOpenTag);
-    if (open == std::string::npos)
-        return body;
-    std::string text = body.substr(open + VersionOpenTagLength);
-    // 4.2 An empty element (the closing tag at position 1) keeps the rest.
-    const size_t close = text.find(VersionCloseTag);
-    if (close != std::string::npos && close > 0)
-        text.resize(close);
-    return text;
-}
-
-int32_t PartNumber(const std::vector<std::string>& parts, size_t index)
-{
-    return ReadDecimalInt32(parts[index]).value_or(UnreadablePart);
-}
-
-// 6. The announced parts against the running version.
-bool IsAnnouncedVersionNewer(const std::vector<std::string>& parts, const TVersionNumber& running)
-{
-    // 6.1
-    if (parts.empty())
-        return false;
-    // 6.2
-    const int32_t r0 = PartNumber(parts, 0);
-    if (r0 < running.Major)
-        return false;
-    if (r0 > running.Major)
-        return true;
-    // 6.3
-    if (parts.size() < 2)
-        return true;
-    // 6.4
-    const int32_t r1 = PartNumber(parts, 1);
-    if (r1 > running.Minor)
-        return true;
-    if (r1 < running.Minor)
-        return false;
-    // 6.5
-    if (parts.size() < 3)
-        return false;
-    // 6.6
-    return PartNumber(parts, 2) > running.Release;
-}
 
 } // namespace
 
@@ -90,8 +35,12 @@ bool TFormMain::CheckForUpdate()
                              mbOK);
         throw;
     }
-    // 4. to 6.
-    result = IsAnnouncedVersionNewer(SplitVersionParts(CutAnnouncedVersion(body)), running);
+    // 4. The announced version.
+    const std::string announced = CutAnnouncedVersion(body);
+    // 5.
+    const std::vector<std::string> parts = SplitVersionParts(announced);
+    // 6.
+    result = IsAnnouncedVersionNewer(parts, running);
     // 8.
     return result;
 }

@@ -1,16 +1,14 @@
 #include "about/Version.h"
 
 #include "about/VersionParts.h"
+#include "platform/FileRead.h"
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -41,98 +39,6 @@ uint16_t Word(std::string_view data, size_t at)
 uint32_t DWord(std::string_view data, size_t at)
 {
     return uint32_t(Word(data, at)) | uint32_t(Word(data, at + 2)) << 16;
-}
-
-uint64_t QWord(std::string_view data, size_t at)
-{
-    return uint64_t(DWord(data, at)) | uint64_t(DWord(data, at + 4)) << 32;
-}
-
-// Reads `size` bytes at `offset`; nothing when the file holds fewer.
-std::optional<std::string> ReadAt(std::ifstream& in, uint64_t fileSize, uint64_t offset, uint64_t size)
-{
-    if (offset > fileSize || size > fileSize - offset)
-        return std::nullopt;
-    std::string bytes(size_t(size), '\0');
-    in.seekg(std::streamoff(offset));
-    if (!in.read(bytes.data(), std::streamsize(size)))
-        return std::nullopt;
-    return bytes;
-}
-
-// The contents of one section of an ELF64 little-endian file, bounded by `maxSize`.
-std::optional<std::string> ReadElfSection(const std::string& path, const std::string& name, size_t maxSize)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const uint64_t fileSize = uint64_t(st.st_size);
-
-    constexpr size_t HeaderSize = 64;
-    const auto header = ReadAt(in, fileSize, 0, HeaderSize);
-    if (!header
-        || header->compare(0, 4,
-                           "\x7f"
-                           "ELF")
-               != 0
-        || (*header)[4] != 2 /*ELFCLASS64*/
-        || (*header)[5] != 1 /*ELFDATA2LSB*/)
-        return std::nullopt;
-    const uint64_t shoff = QWord(*header, 0x28);
-    const uint16_t shentsize = Word(*header, 0x3A);
-    uint64_t shnum = Word(*header, 0x3C);
-    uint64_t shstrndx = Word(*header, 0x3E);
-    constexpr size_t SectionHeaderSize = 64;
-    if (shoff == 0 || shentsize < SectionHeaderSize)
-        return std::nullopt;
-
-    auto sectionHeader = [&](uint64_t index) -> std::optional<std::string> {
-        if (index > (fileSize - std::min(fileSize, shoff)) / shentsize)
-            return std::nullopt;
-        return ReadAt(in, fileSize, shoff + index * shentsize, SectionHeaderSize);
-    };
-    // Large counts live in the first section header.
-    if (shnum == 0 || shstrndx == 0xFFFF) {
-        const auto first = sectionHeader(0);
-        if (!first)
-            return std::nullopt;
-        if (shnum == 0)
-            shnum = QWord(*first, 0x20);
-        if (shstrndx == 0xFFFF)
-            shstrndx = DWord(*first, 0x28);
-    }
-    if (shstrndx >= shnum)
-        return std::nullopt;
-
-    constexpr uint32_t SHT_NOBITS = 8;
-    auto contents = [&](const std::string& sh, uint64_t limit) -> std::optional<std::string> {
-        if (DWord(sh, 4) == SHT_NOBITS)
-            return std::nullopt;
-        return ReadAt(in, fileSize, QWord(sh, 0x18), std::min<uint64_t>(QWord(sh, 0x20), limit));
-    };
-    const auto namesHeader = sectionHeader(shstrndx);
-    if (!namesHeader)
-        return std::nullopt;
-    constexpr uint64_t MaxNamesSize = 1 << 20;
-    const auto names = contents(*namesHeader, MaxNamesSize);
-    if (!names)
-        return std::nullopt;
-
-    for (uint64_t i = 1; i < shnum; ++i) {
-        const auto sh = sectionHeader(i);
-        if (!sh)
-            return std::nullopt;
-        const uint32_t nameOffset = DWord(*sh, 0);
-        if (nameOffset >= names->size())
-            continue;
-        const std::string_view sectionName(names->c_str() + nameOffset);
-        if (sectionName == name)
-            return contents(*sh, maxSize);
-    }
-    return std::nullopt;
 }
 
 // One block of the version information: header, key, value and the children after it.
@@ -218,10 +124,7 @@ std::optional<std::string> GetFileVersionInfo(const std::string& FileName)
 {
     if (!IsAbsolutePath(FileName))
         return std::nullopt;
-    auto info = ReadElfSection(ResolvePath(FileName), VersionSectionName, MaxVersionInfoSize);
-    if (!info || !ParseBlock(*info, 0, info->size()))
-        return std::nullopt;
-    return info;
+    return ReadElfSection(ResolvePath(FileName), VersionSectionName, MaxVersionInfoSize);
 }
 
 // Looks up a sub-block by its backslash path, as the version query does; "\" is the root.
@@ -333,6 +236,7 @@ std::string TranslationKey(uint16_t language, uint16_t codePage)
 }
 
 const std::string NoVersionText = "0.0.0.0";
+const std::string FileVersionName = "FileVersion";
 const std::string TranslationBlock = "\\VarFileInfo\\Translation";
 const std::string StringTableBlock = "\\StringFileInfo\\";
 const std::string RootBlock = "\\";
@@ -344,19 +248,19 @@ const std::string WindowsNTName = " Windows NT class";
 
 } // namespace
 
-std::string QueryVersionValue(const std::string& FileName, const std::string& ValueName, TVersionNumber& Version)
+std::string QueryVersionResourceValue(std::optional<std::string_view> Info, const std::string& ValueName,
+                                      TVersionNumber& Version)
 {
     std::string S;
     // 1. No version resource.
-    const auto info = GetFileVersionInfo(FileName);
-    if (!info) {
+    if (!Info || !ParseBlock(*Info, 0, Info->size())) {
         S = NoVersionText;
     } else {
         // 2. The first translation gives the string table's key.
-        const auto translation = VerQueryValue(*info, TranslationBlock);
+        const auto translation = VerQueryValue(*Info, TranslationBlock);
         if (translation && translation->size() >= 4) {
             const std::string key = TranslationKey(Word(*translation, 0), Word(*translation, 2));
-            if (const auto value = VerQueryValue(*info, StringTableBlock + key + "\\" + ValueName))
+            if (const auto value = VerQueryValue(*Info, StringTableBlock + key + "\\" + ValueName))
                 S = TextOfValue(*value);
         }
     }
@@ -365,22 +269,17 @@ std::string QueryVersionValue(const std::string& FileName, const std::string& Va
     return S;
 }
 
-bool ReadFileVersion(const std::string& FileName, TVersionNumber& Version, std::string& BuildKind)
+bool ReadVersionResource(std::optional<std::string_view> Info, TVersionNumber& Version, std::string& BuildKind)
 {
-    // 1.
     Version = {};
     BuildKind.clear();
-    // 2.
-    if (!FileExists(FileName))
-        return false;
     // 3.
-    QueryVersionValue(FileName, "FileVersion", Version);
+    QueryVersionResourceValue(Info, FileVersionName, Version);
     // 4.
-    const auto info = GetFileVersionInfo(FileName);
-    if (!info)
+    if (!Info || !ParseBlock(*Info, 0, Info->size()))
         return false;
     // 5. The file flags as stored, not masked.
-    const auto fixed = VerQueryValue(*info, RootBlock);
+    const auto fixed = VerQueryValue(*Info, RootBlock);
     if (!fixed || fixed->size() < FixedFileInfoSize || DWord(*fixed, 0) != FixedFileInfoSignature)
         return false;
     const uint32_t flags = DWord(*fixed, FileFlagsOffset);
@@ -394,6 +293,25 @@ bool ReadFileVersion(const std::string& FileName, TVersionNumber& Version, std::
         BuildKind = BuildKindSpecial;
     // 6.
     return true;
+}
+
+std::string QueryVersionValue(const std::string& FileName, const std::string& ValueName, TVersionNumber& Version)
+{
+    const auto info = GetFileVersionInfo(FileName);
+    return QueryVersionResourceValue(info ? std::optional<std::string_view>(*info) : std::nullopt, ValueName, Version);
+}
+
+bool ReadFileVersion(const std::string& FileName, TVersionNumber& Version, std::string& BuildKind)
+{
+    // 1.
+    Version = {};
+    BuildKind.clear();
+    // 2.
+    if (!FileExists(FileName))
+        return false;
+    // 3. to 6. One reading of the version information serves both steps that read it.
+    const auto info = GetFileVersionInfo(FileName);
+    return ReadVersionResource(info ? std::optional<std::string_view>(*info) : std::nullopt, Version, BuildKind);
 }
 
 bool ReadOSVersion(IOsInfo& System, TOSDescription& Description)

@@ -1,3 +1,5 @@
+#include "main/GameFolder.h"
+
 #include "main/FormMain.h"
 #include "main/GameProbes.h"
 
@@ -47,19 +49,6 @@ bool EitherExists(const std::string& First, const std::string& Second)
     return FileExists(First) || FileExists(Second);
 }
 
-// The folder of an open command: cut before its last delimiter, then after the delimiter before
-// that. The opening quotation mark of a quoted executable path is dropped.
-std::string FolderOfOpenCommand(const std::string& Command)
-{
-    std::string folder = Command;
-    if (StartsWith(folder, "\""))
-        folder.erase(0, 1);
-    const size_t last = folder.rfind(PathDelim);
-    folder = last == std::string::npos ? std::string() : folder.substr(0, last);
-    const size_t before = folder.rfind(PathDelim);
-    return before == std::string::npos ? std::string() : folder.substr(0, before + 1);
-}
-
 const TGameInstallProbe* ProbeOf(const TGameProbes& Probes, TGameKind Kind)
 {
     switch (Kind) {
@@ -70,6 +59,17 @@ const TGameInstallProbe* ProbeOf(const TGameProbes& Probes, TGameKind Kind)
     }
 }
 } // namespace
+
+std::string FolderOfOpenCommand(const std::string& Command)
+{
+    std::string folder = Command;
+    if (StartsWith(folder, "\""))
+        folder.erase(0, 1);
+    const size_t last = folder.rfind(PathDelim);
+    folder = last == std::string::npos ? std::string() : folder.substr(0, last);
+    const size_t before = folder.rfind(PathDelim);
+    return before == std::string::npos ? std::string() : folder.substr(0, before + 1);
+}
 
 void TFormMain::LocateGameFolder()
 {

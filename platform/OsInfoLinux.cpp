@@ -1,30 +1,16 @@
+#include "platform/FileRead.h"
 #include "platform/OsInfo.h"
 #include "platform/OsRelease.h"
 
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 
 namespace {
 
 const std::string SystemOsReleasePath = "/etc/os-release";
-constexpr std::streamsize MaxOsReleaseSize = 64 * 1024;
+// Only the first bytes of a longer file are read.
+constexpr size_t MaxOsReleaseSize = 64 * 1024;
 constexpr int PlatformNT = 2;
-
-std::optional<std::string> ReadSmallFile(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text(size_t(MaxOsReleaseSize), '\0');
-    in.read(text.data(), MaxOsReleaseSize);
-    text.resize(size_t(in.gcount()));
-    return text;
-}
 
 // The kernel's name and release, as "Linux 6.1.0-18-amd64".
 std::optional<std::string> KernelDescription()
@@ -44,7 +30,7 @@ public:
         TOsAnswer answer;
         answer.Ok = true;
         answer.PlatformId = PlatformNT;
-        if (const auto text = ReadSmallFile(OsReleasePath))
+        if (const auto text = ReadFileHead(OsReleasePath, MaxOsReleaseSize))
             answer.ProductName = OsReleaseValue(*text, "PRETTY_NAME");
         answer.CSDVersion = KernelDescription();
         return answer;
@@ -62,7 +48,7 @@ std::string Unquote(const std::string& value)
         const char c = value[i];
         if (quote == 0 && (c == '"' || c == '\'')) {
             quote = c;
-        } else if (c == quote) {
+        } else if (quote != 0 && c == quote) {
             quote = 0;
         } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
             text += value[++i];

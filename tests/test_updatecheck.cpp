@@ -120,6 +120,8 @@ protected:
 
 } // namespace
 
+// The rules of the cut and the comparison have their own table (test_updaterules); these rows
+// go the whole way through the window, the HTTP client and a server.
 TEST_F(UpdateCheck, TheAnnouncedVersionAgainstTheRunningVersion210)
 {
     struct Case {
@@ -130,23 +132,7 @@ TEST_F(UpdateCheck, TheAnnouncedVersionAgainstTheRunningVersion210)
     const std::vector<Case> cases = {
         {"the same version", VersionElement("2.1.0"), false},
         {"a newer release", VersionElement("2.1.1"), true},
-        {"a newer minor without release", VersionElement("2.2"), true},
-        {"an older release of an older minor", VersionElement("2.0.9"), false},
-        {"a newer major", VersionElement("3.0.0"), true},
-        {"an older major with greater parts", VersionElement("1.9.9"), false},
-        {"major and minor equal, no release", VersionElement("2.1"), false},
         {"major equal, nothing more", VersionElement("2"), true},
-        {"a minor part that is not a number", VersionElement("2.x.0"), true},
-        {"blanks and line breaks around a newer one", VersionElement(" \r\n\t 2.1.1 \r\n "), true},
-        {"blanks and line breaks around the same one", VersionElement("\r\n  2.1.0\r\n"), false},
-        {"a fourth part is ignored", VersionElement("2.1.0.99"), false},
-        {"a fourth part beside a newer release", VersionElement("2.1.1.5"), true},
-        {"an empty element", VersionElement(""), true},
-        {"a body without the element", PadFile("<Program_Description>none</Program_Description>"), true},
-        {"a plain body with the same version", "2.1.0", false},
-        {"the tag in another case", PadFile("<program_version>2.1.0</program_version>"), true},
-        {"no closing tag: the rest after the opening tag", PadFile("<Program_Version>2.1.0"), false},
-        {"no closing tag before a newer one", PadFile("<Program_Version>2.1.1"), true},
         {"an empty body", "", false},
     };
     MakeForm(server.Address());

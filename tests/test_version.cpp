@@ -318,6 +318,9 @@ TEST(OSVersion, PrettyNameOfOsRelease)
         {"PRETTY_NAMES=\"other key\"\n", std::nullopt},
         {"PRETTY_NAME=\"\"\n", S("")},
         {"PRETTY_NAME=\"first\"\nPRETTY_NAME=\"second\"", S("second")},
+        // A zero byte is a character of the value, not the end of a quotation.
+        {std::string("PRETTY_NAME=a\0b\n", 16), S(std::string("a\0b", 3))},
+        {std::string("PRETTY_NAME=\"a\0b\"\n", 18), S(std::string("a\0b", 3))},
         {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
