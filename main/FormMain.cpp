@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -29,6 +30,20 @@ static void ApplySizeLimits(TFormMain& form)
     form.FormConstrainedResize(&form, minWidth, minHeight, maxWidth, maxHeight);
     form.setMinimumSize(minWidth, minHeight);
     form.setMaximumSize(maxWidth, maxHeight);
+}
+
+// Shows or hides a menu of the bar. A hidden menu leaves the bar: the bar claims the access key of
+// every menu it holds, shown or not, and a hidden menu must claim none. `before` is the menu that
+// follows it.
+static void ShowMenuInBar(QMenuBar& bar, QMenu& menu, bool shown, QAction* before)
+{
+    QAction* action = menu.menuAction();
+    action->setVisible(shown);
+    const bool inBar = bar.actions().contains(action);
+    if (shown && !inBar)
+        bar.insertAction(before, action);
+    else if (!shown && inBar)
+        bar.removeAction(action);
 }
 
 static void InitResources()
@@ -52,7 +67,7 @@ TFormMain::TFormMain(TPlatformServices services, QWidget* parent)
     StatusPanel->setObjectName("StatusPanel");
     StatusBar1->addWidget(StatusPanel, 1);
     PageControl1->setCornerWidget(cmbMod, Qt::TopRightCorner);
-    MenuMaps->menuAction()->setVisible(false);
+    ShowMenuInBar(*menuBar(), *MenuMaps, false, MenuOptions->menuAction());
 
     QFont courier = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     courier.setPixelSize(13);
@@ -134,8 +149,11 @@ void TFormMain::WireEvents()
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == lblCheckForUpdates)
+    // A click is a release of the primary button; on the link it must end on the link too (a press
+    // dragged off it is no click).
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == lblCheckForUpdates && lblCheckForUpdates->rect().contains(at))
             FApplication.Guard([this] { miCheckForUpdateClick(lblCheckForUpdates); });
         else if (watched == ListBoxCache->viewport())
             FApplication.Guard([this] { ListBoxCacheClick(ListBoxCache); });
@@ -273,8 +291,32 @@ bool TFormMain::event(QEvent* event)
 void TFormMain::PageControl1Change(QObject* /*Sender*/)
 {
     const bool cachePage = PageControl1->currentWidget() == TabSheetCache;
-    MenuCache->menuAction()->setVisible(cachePage);
-    MenuMaps->menuAction()->setVisible(!cachePage);
+    ShowMenuInBar(*menuBar(), *MenuCache, cachePage, MenuOptions->menuAction());
+    ShowMenuInBar(*menuBar(), *MenuMaps, !cachePage, MenuOptions->menuAction());
+    AssignAccessKeys();
+}
+
+// Each access key of the window has one owner, so that pressing it acts at once instead of moving
+// the focus among the controls that share it: a shown menu of the bar first, then the first shown
+// button in the window's order (as the class library clicks the first control that takes the key).
+// A button that gives its key up keeps its underlined letter and takes the key back once it is
+// free again; a hidden button claims nothing anyway.
+void TFormMain::AssignAccessKeys()
+{
+    QList<QKeySequence> taken;
+    for (const QAction* menu : menuBar()->actions())
+        if (menu->isVisible())
+            taken.append(QKeySequence::mnemonic(menu->text()));
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        if (key.isEmpty())
+            continue;
+        const bool shown = button->isVisibleTo(this);
+        const bool owner = shown && !taken.contains(key);
+        button->setShortcut(shown && !owner ? QKeySequence() : key);
+        if (owner)
+            taken.append(key);
+    }
 }
 
 void TFormMain::cmbModClick(QObject* /*Sender*/)

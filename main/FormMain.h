@@ -180,6 +180,7 @@ private:
     void WireEvents();
     void SetGameIcon(int Index);
     void ActivePageShow();
+    void AssignAccessKeys();
 
     TPlatformServices FServices;
     TApplication FApplication;
