@@ -89,7 +89,7 @@ void TFormResults::FormShow(QObject* /*Sender*/)
     QCoreApplication::postEvent(this, new QEvent(CM_RUNCONSOLEAPP));
     // 5.
     ButtonClose->setEnabled(false);
-    FRunning = true;
+    BeginRun();
 }
 
 bool TFormResults::event(QEvent* event)
@@ -113,7 +113,7 @@ void TFormResults::RunConsoleApp()
 {
     // 1. Whatever way the run ends, Close is enabled again.
     ButtonClose->setEnabled(false);
-    FRunning = true;
+    BeginRun();
     struct TRunGuard {
         TFormResults& Form;
         ~TRunGuard() { Form.EndRun(); }
@@ -148,11 +148,22 @@ void TFormResults::TakeOverOutput()
     FProcess->TakeOver([this](const std::string& chunk) { AppendLine(chunk); });
 }
 
+// While a run lasts no key changes the log: with Close disabled the focus goes into the memo,
+// which can then be read, scrolled and copied from, not edited; Clear Log waits for the end too.
+void TFormResults::BeginRun()
+{
+    FRunning = true;
+    MemoResults->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MenuItemClearLog->setEnabled(false);
+}
+
 void TFormResults::EndRun()
 {
     // 9.
     FProcess.reset();
     FRunning = false;
+    MemoResults->setTextInteractionFlags(Qt::TextEditorInteraction);
+    MenuItemClearLog->setEnabled(true);
     ButtonClose->setEnabled(true);
     ButtonClose->setFocus();
     if (FCloseHeld) {
