@@ -4,17 +4,19 @@
 #include "main/GameProbes.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 #include <memory>
+#include <string>
 
 static std::unique_ptr<TFormMain> FormMain;
 
 int main(int argc, char* argv[])
 {
+    // The program file is the path it was started by (a link stays a link), taken before anything
+    // can change the current folder.
+    const std::string programPath = ProgramFilePath(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
-    FormMain = std::make_unique<TFormMain>(
-        TPlatformServices::Real(QCoreApplication::applicationFilePath().toStdString(), DefaultGameProbes()));
+    FormMain = std::make_unique<TFormMain>(TPlatformServices::Real(programPath, DefaultGameProbes()));
     RunMainLoop(*FormMain);
     FormMain.reset();
     return 0;

@@ -28,3 +28,10 @@ struct TPlatformServices {
     // The real services of a program started from `programPath`, probing for `probes`.
     static TPlatformServices Real(const std::string& programPath, TGameProbes probes);
 };
+
+// The program file's path as the program was started: argv[0] made absolute against the folder
+// it was started in ("." and ".." taken out), or looked up along PATH when it holds no delimiter,
+// as the shell did. Links are not followed: a program started through a link lies beside the
+// link, where the game's marker files are looked for. When argv[0] does not name the running
+// program file (a caller may pass anything), the file itself as the system names it.
+std::string ProgramFilePath(const char* argv0);
