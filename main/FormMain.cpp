@@ -3,10 +3,12 @@
 #include "about/LastRun.h"
 #include "about/WebAddresses.h"
 #include "cache/CacheLines.h"
+#include "platform/Signals.h"
 #include "platform/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -142,6 +144,11 @@ void TFormMain::WireEvents()
         FApplication.Guard([this] { PageControl1Change(PageControl1); });
     });
 
+    // A signal that ends the program closes the window as its close box does.
+    if (FServices.Termination)
+        connect(FServices.Termination.get(), &TTerminationSignals::Received, this,
+                [this] { FApplication.Guard([this] { EndOnTerminationSignal(); }); });
+
     // objApplicationEvents: every event of the application passes here first (the clicks on the
     // label and the two lists included).
     qApp->installEventFilter(this);
@@ -268,6 +275,24 @@ void TFormMain::FormShow(QObject* /*Sender*/)
                 PageControl1->removeTab(index);
         }
     }
+}
+
+// SIGTERM, SIGINT or SIGHUP: every modal window open at that moment is ended as Cancel or No
+// first, then the window closes as its close box closes it, so that the shutdown writes both
+// groups of settings. Whatever the interrupted command still asks afterwards is ended at once,
+// since the loops have been told to end.
+void TFormMain::EndOnTerminationSignal()
+{
+    for (int nested = 0; nested < 16; ++nested) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

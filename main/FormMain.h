@@ -184,6 +184,7 @@ private:
     void SetGameIcon(int Index);
     void ActivePageShow();
     void AssignAccessKeys();
+    void EndOnTerminationSignal();
 
     TPlatformServices FServices;
     TApplication FApplication;

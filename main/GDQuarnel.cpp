@@ -2,6 +2,7 @@
 
 #include "main/FormMain.h"
 #include "main/GameProbes.h"
+#include "platform/Signals.h"
 
 #include <QApplication>
 
@@ -16,7 +17,10 @@ int main(int argc, char* argv[])
     // can change the current folder.
     const std::string programPath = ProgramFilePath(argc > 0 ? argv[0] : nullptr);
     QApplication app(argc, argv);
-    FormMain = std::make_unique<TFormMain>(TPlatformServices::Real(programPath, DefaultGameProbes()));
+    TPlatformServices services = TPlatformServices::Real(programPath, DefaultGameProbes());
+    // SIGTERM, SIGINT and SIGHUP close the window as its close box does, from the start on.
+    services.Termination = std::make_unique<TTerminationSignals>();
+    FormMain = std::make_unique<TFormMain>(std::move(services));
     RunMainLoop(*FormMain);
     FormMain.reset();
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/Http.h"
 #include "platform/OsInfo.h"
 #include "platform/QtDialogs.h"
+#include "platform/Signals.h"
 
 #include <cerrno>
 #include <climits>

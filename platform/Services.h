@@ -11,6 +11,7 @@
 
 class IHttpClient;
 class IOsInfo;
+class TTerminationSignals;
 
 struct TPlatformServices {
     std::string ProgramPath; // full path of the program file
@@ -19,6 +20,9 @@ struct TPlatformServices {
     std::unique_ptr<IHttpClient> Http;
     std::unique_ptr<IOsInfo> OsInfo;
     TGameProbes Probes;
+    // The signals that end the program (SIGTERM, SIGINT, SIGHUP). They belong to the process, so
+    // only the program block makes this (Real leaves it empty, as a test's bundle does).
+    std::unique_ptr<TTerminationSignals> Termination;
 
     TPlatformServices();
     ~TPlatformServices();

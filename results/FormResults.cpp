@@ -127,9 +127,10 @@ void TFormResults::RunConsoleApp()
         FProcess.reset();
         return;
     }
-    // 6.
+    // 6. An end of the program asked for meanwhile (a signal that ends it) ends the run too: the
+    // process goes with its owner below.
     bool ended = false;
-    while (!ended) {
+    while (!ended && !FApplication.Terminated()) {
         ended = FProcess->WaitForExit(PollIntervalMs);
         FApplication.ProcessMessages();
         TakeOverOutput();
