@@ -77,13 +77,10 @@ std::string OnPath(const std::string& name, const std::string& here)
         size_t next = dirs.find(':', pos);
         if (next == std::string::npos)
             next = dirs.size();
-        std::string dir = dirs.substr(pos, next - pos);
+        const std::string dir = next > pos ? dirs.substr(pos, next - pos) : std::string(".");
         pos = next + 1;
-        if (dir.empty())
-            dir = ".";
-        if (dir[0] != '/')
-            dir = here + "/" + dir;
-        const std::string candidate = dir + "/" + name;
+        std::string candidate = dir[0] == '/' ? std::string() : here + '/';
+        candidate.append(dir).append(1, '/').append(name);
         struct stat st {};
         if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
