@@ -293,4 +293,24 @@ TEST_F(EndToEnd, SigtermWhileTheFirstRunQuestionIsOpenAnswersNoAndSaves)
         << registry;
 }
 
+// The display going away (a desktop logout that closes the X connection) still writes both groups
+// of settings; Qt's platform ends the process with code 1 then, and nothing crashes.
+TEST_F(EndToEnd, ALostDisplayStillSavesTheSettings)
+{
+    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    StartProgram();
+    ASSERT_FALSE(WaitForWindow(MainCaption).empty()) << "no main window; " << Diagnosis();
+    Xvfb.Stop();
+    ASSERT_TRUE(WaitForExit(StartTimeoutMs)) << "the program did not end";
+    EXPECT_EQ(Game.Process.exitStatus(), QProcess::NormalExit) << Game.Process.readAllStandardError().toStdString();
+    EXPECT_EQ(Game.Process.exitCode(), 1);
+
+    const std::string registry = Fx.ReadRegistry();
+    EXPECT_NE(SectionOf(registry, SettingsKey).find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos)
+        << registry;
+    EXPECT_NE(SectionOf(registry, GameSettingsKey).find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos)
+        << registry;
+}
+
 } // namespace

@@ -32,6 +32,11 @@ TProcessGuard::~TProcessGuard()
 
 TVirtualDisplay::~TVirtualDisplay()
 {
+    Stop();
+}
+
+void TVirtualDisplay::Stop()
+{
     if (FServer.state() == QProcess::NotRunning)
         return;
     FServer.terminate();

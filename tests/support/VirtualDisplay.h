@@ -19,6 +19,8 @@ public:
     // Starts the server and waits (bounded) until a client can talk to it; false with a reason.
     bool Start(std::string& reason);
     bool Running() const { return FServer.state() == QProcess::Running; }
+    // Ends the server (its clients lose their connection) and waits for it.
+    void Stop();
     const std::string& Display() const { return FDisplay; }
     std::string ServerErrors();
 
