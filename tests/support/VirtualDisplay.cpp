@@ -98,7 +98,8 @@ bool TVirtualDisplay::Start(std::string& reason)
             StartTimeoutMs);
         if (!number.contains('\n'))
             continue;
-        FDisplay = ":" + number.trimmed().toStdString();
+        FDisplay = number.trimmed().toStdString();
+        FDisplay.insert(FDisplay.begin(), ':');
         if (WaitFor([&] { return Answers() || FServer.state() == QProcess::NotRunning; }, StartTimeoutMs)
             && FServer.state() == QProcess::Running)
             return true;
