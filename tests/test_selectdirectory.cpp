@@ -156,7 +156,12 @@ TEST_F(SelectDirectoryOnX, AClickThenAnArrowKeyChoosesTheFolderArrowedTo)
         return;
     TSteps steps({
         {"the dialog", [&] { return DialogReady(); }, [&] { Tree()->scrollTo(IndexOf("pick/a")); }},
-        {"the folder in view", [&] { return Tree()->visualRect(IndexOf("pick/a")).isValid(); },
+        {"the folder in view",
+         [&] {
+             // Folders that other tests add above it push it down: it is brought back in view.
+             Tree()->scrollTo(IndexOf("pick/a"));
+             return Tree()->viewport()->rect().contains(Tree()->visualRect(IndexOf("pick/a")).center());
+         },
          [&] { Click(*Tree(), IndexOf("pick/a")); }},
         {"the clicked folder", [&] { return Tree()->currentIndex() == IndexOf("pick/a"); },
          [&] { ASSERT_TRUE(TypeKeys(*Dialog(), "Down")); }},

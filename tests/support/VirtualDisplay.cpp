@@ -161,8 +161,8 @@ bool RunXdotool(const QStringList& args)
 
 bool Activate(QWidget& window)
 {
-    if (window.isActiveWindow())
-        return true;
+    // The X input focus is set every time: Qt may take the window for active while the server
+    // still gives the keys to another.
     window.activateWindow();
     window.raise();
     if (!RunXdotool({"windowfocus", "--sync", QString::number(window.winId())}))
