@@ -38,7 +38,7 @@ public:
         std::fprintf(stderr, "error: %s\n", text.c_str());
     }
     bool BrowseForFolder(const std::string&, std::string&) override { return false; }
-    bool SelectDirectory(std::string&) override { return false; }
+    bool SelectDirectory(std::string&, const TAcceptFolder&) override { return false; }
     bool PromptForSaveFileName(const std::string&, const std::string&, std::string&) override { return false; }
 };
 

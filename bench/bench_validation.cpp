@@ -31,7 +31,7 @@ public:
     void ShowMessage(const std::string&) override {}
     void ShowErrorReport(const std::string& text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
     bool BrowseForFolder(const std::string&, std::string&) override { return false; }
-    bool SelectDirectory(std::string&) override { return false; }
+    bool SelectDirectory(std::string&, const TAcceptFolder&) override { return false; }
     bool PromptForSaveFileName(const std::string&, const std::string&, std::string&) override { return false; }
 };
 

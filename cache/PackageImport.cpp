@@ -1,3 +1,5 @@
+#include "cache/PackageImport.h"
+
 #include "main/FormMain.h"
 
 #include "platform/CommandLine.h"
@@ -19,6 +21,21 @@ const std::string PackagePathPiece = "package path";
 const std::string ModNamePiece = "mod name";
 } // namespace
 
+TImportRuns ImportRuns(const std::string& ToolPath, const std::string& PackagePath,
+                       const std::optional<std::string>& ModName)
+{
+    // Every piece is checked before anything is built, so a refusal refuses the whole import.
+    const std::string tool = QuoteCommandLinePiece(ToolPath, ToolPathPiece);
+    const std::string package = QuoteCommandLinePiece(PackagePath, PackagePathPiece);
+    const std::string modOption = ModName ? " " + ModOption + QuoteCommandLinePiece(*ModName, ModNamePiece) : "";
+    TImportRuns runs;
+    runs.DumpInt.Arguments = DumpIntWord + " " + package + modOption;
+    runs.ExportCache.Arguments = ExportCacheWord + " " + package;
+    runs.DumpInt.CommandLine = tool + " " + runs.DumpInt.Arguments;
+    runs.ExportCache.CommandLine = tool + " " + runs.ExportCache.Arguments;
+    return runs;
+}
+
 void TFormMain::ExportDotUToGDCache(const std::string& PackagePath)
 {
     // 1.
@@ -26,32 +43,27 @@ void TFormMain::ExportDotUToGDCache(const std::string& PackagePath)
         return;
     // 2.
     try {
-        // Every piece is checked before anything starts: one that would split the command line
-        // refuses the whole import.
-        const std::string tool = QuoteCommandLinePiece(UccToolPath(), ToolPathPiece);
-        const std::string package = QuoteCommandLinePiece(PackagePath, PackagePathPiece);
-        // 3. The mod option: a mod entry whose folder holds a "System" folder.
-        std::string firstArguments = DumpIntWord + " " + package;
+        // 3. The mod option: a mod entry whose folder holds a "System" folder. Both runs are built
+        // here (7. included), so that a piece that would split a command line refuses the whole
+        // import before anything starts.
+        std::optional<std::string> modName;
         if (cmbMod->currentIndex() >= 1) {
             const std::string modFolder = IncludeTrailingPathDelimiter(GetModFolder());
-            if (DirectoryExists(modFolder + ModSystemFolderName)) {
-                const std::string modName = ExtractFileName(ExcludeTrailingPathDelimiter(modFolder));
-                firstArguments += " " + ModOption + QuoteCommandLinePiece(modName, ModNamePiece);
-            }
+            if (DirectoryExists(modFolder + ModSystemFolderName))
+                modName = ExtractFileName(ExcludeTrailingPathDelimiter(modFolder));
         }
+        const TImportRuns runs = ImportRuns(UccToolPath(), PackagePath, modName);
         // 4.
-        SetStatusText(CallingUccText + firstArguments);
+        SetStatusText(CallingUccText + runs.DumpInt.Arguments);
         // 5. The caller's window owns nothing of it: released at the end of this call.
         const auto results = std::make_unique<TFormResults>(this, FApplication, Dialogs());
         // 6.
-        results->SetCommandLine(tool + " " + firstArguments);
+        results->SetCommandLine(runs.DumpInt.CommandLine);
         results->ShowModal();
-        // 7.
-        const std::string secondArguments = ExportCacheWord + " " + package;
         // 8.
-        SetStatusText(CallingUccText + secondArguments);
+        SetStatusText(CallingUccText + runs.ExportCache.Arguments);
         // 9.
-        results->SetCommandLine(tool + " " + secondArguments);
+        results->SetCommandLine(runs.ExportCache.CommandLine);
         results->ShowModal();
         // 10. (the window goes with `results`)
     } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
+#include "folders/Compression.h"
+
 #include "folders/ContentList.h"
 #include "main/FormMain.h"
 #include "platform/CommandLine.h"
-#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 const std::string CompressOperation = "open";
-const std::string CompressParameters = "compress ";
+const std::string CompressWord = "compress ";
 const std::string CompressedText = "Compressed ";
 const std::string FilesDoneText = " file(s).";
 const std::string FilePathPiece = "file path";
@@ -44,6 +45,11 @@ void SetCompressFilesItem(QAction& Item, const QTreeWidget& List)
 
 } // namespace
 
+std::string CompressParameters(const std::string& FilePath)
+{
+    return CompressWord + QuoteCommandLinePiece(FilePath, FilePathPiece);
+}
+
 void TFormMain::miCompressFilesClick(QObject* /*Sender*/)
 {
     // 1.
@@ -52,18 +58,15 @@ void TFormMain::miCompressFilesClick(QObject* /*Sender*/)
         return;
     // 2.
     int32_t Count = 0;
-    QWidget* page = PageControl1->currentWidget();
-    const std::string caption = page ? TabCaptionOf(*PageControl1, page) : std::string();
-    const std::string folder = GetModFolder() + caption + PathDelim;
     // 3. From the topmost selected row to the lowest, in the list's current order.
     for (int i = 0; i < ListViewMaps->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = ListViewMaps->topLevelItem(i);
         if (!row->isSelected())
             continue;
         try {
-            // 3.1 A path that would split the parameters is refused, not started.
-            const std::string path = folder + TContentListItem::FileNameBytes(*row);
-            const std::string parameters = CompressParameters + QuoteCommandLinePiece(path, FilePathPiece);
+            // 3.1 The listed file's path (the mod folder, the tab's folder as found on disk, the
+            // name); one that would split the parameters is refused, not started.
+            const std::string parameters = CompressParameters(TContentListItem::FilePathBytes(*row));
             const int result = Services().Shell->ShellExecute(CompressOperation, UccToolPath(), parameters,
                                                               GameSystemFolder());
             // 3.2

@@ -14,6 +14,12 @@
 namespace {
 
 constexpr int FolderContentRole = Qt::UserRole;
+constexpr int RealFolderRole = Qt::UserRole + 1;
+
+QByteArray BytesOf(const std::string& text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
 
 struct TMaskRow {
     const char* Caption;
@@ -80,13 +86,14 @@ std::string ModifiedText(TDateTime Time)
 }
 
 TContentListItem::TContentListItem(const std::string& FileName, TDateTime Modified, int64_t Size,
-                                   const std::string& Path)
+                                   const std::string& Path, const std::string& RealFolder)
 {
     setText(ccFileName, ToDisplay(FileName));
     setText(ccModified, QString::fromStdString(ModifiedText(Modified)));
     setText(ccSize, QString::fromStdString(SizeText(Size)));
     setText(ccPath, ToDisplay(Path));
-    setData(ccFileName, FolderContentRole, QByteArray(FileName.data(), qsizetype(FileName.size())));
+    setData(ccFileName, FolderContentRole, BytesOf(FileName));
+    setData(ccPath, RealFolderRole, BytesOf(RealFolder.empty() ? Path : RealFolder));
 }
 
 std::string TContentListItem::FileNameBytes(const QTreeWidgetItem& Item)
@@ -95,6 +102,14 @@ std::string TContentListItem::FileNameBytes(const QTreeWidgetItem& Item)
     if (bytes.typeId() == QMetaType::QByteArray)
         return bytes.toByteArray().toStdString();
     return FromQt(Item.text(ccFileName));
+}
+
+std::string TContentListItem::FilePathBytes(const QTreeWidgetItem& Item)
+{
+    const QVariant folder = Item.data(ccPath, RealFolderRole);
+    const std::string bytes = folder.typeId() == QMetaType::QByteArray ? folder.toByteArray().toStdString()
+                                                                       : FromQt(Item.text(ccPath));
+    return bytes + FileNameBytes(Item);
 }
 
 void TFormMain::RefreshFolderList(const std::string& TabCaption)
@@ -120,12 +135,13 @@ void TFormMain::FillListViewMaps(const std::string& SearchPath)
     ListViewMaps->clear();
     // 2. Every attribute: hidden files and folders that match the mask too.
     const std::vector<TSearchRec> found = FindFiles(SearchPath, faAnyFile);
-    // 3.
+    // 3. The folder as the search found it on disk goes with each row, for the tool.
     const std::string Path = ExtractFilePath(SearchPath);
+    const std::string RealFolder = ResolvePath(Path);
     QList<QTreeWidgetItem*> rows;
     rows.reserve(qsizetype(found.size()));
     for (const TSearchRec& entry : found)
-        rows.append(new TContentListItem(entry.Name, entry.Time, entry.Size, Path));
+        rows.append(new TContentListItem(entry.Name, entry.Time, entry.Size, Path, RealFolder));
     ListViewMaps->addTopLevelItems(rows); // the list owns the rows from here on
 }
 

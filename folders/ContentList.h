@@ -32,11 +32,16 @@ std::string SizeText(int64_t Bytes);
 std::string ModifiedText(TDateTime Time);
 
 // One row of the content list: the four texts; the name's bytes as on disk are kept beside the
-// shown name, since a name that is not UTF-8 cannot be rebuilt from its text.
+// shown name, since a name that is not UTF-8 cannot be rebuilt from its text, and so is the folder
+// as it stands on disk (the Path column shows the folder as the tab names it, "Maps/" for a folder
+// found as "maps/"). RealFolder empty: the same as Path.
 class TContentListItem final : public QTreeWidgetItem {
 public:
-    TContentListItem(const std::string& FileName, TDateTime Modified, int64_t Size, const std::string& Path);
+    TContentListItem(const std::string& FileName, TDateTime Modified, int64_t Size, const std::string& Path,
+                     const std::string& RealFolder = {});
     static std::string FileNameBytes(const QTreeWidgetItem& Item);
+    // The listed file's own path: its folder as found on disk and its name.
+    static std::string FilePathBytes(const QTreeWidgetItem& Item);
     // The list control's sort asks the window's compare event (the rows' own texts decide).
     bool operator<(const QTreeWidgetItem& Other) const override;
 };

@@ -78,6 +78,15 @@ bool ReadChar(QStringView text, qsizetype& pos, char c)
     return true;
 }
 
+// Reads a separator, a whole character of one or more code units.
+bool ReadSeparator(QStringView text, qsizetype& pos, QStringView separator)
+{
+    if (separator.isEmpty() || !text.mid(pos).startsWith(separator))
+        return false;
+    pos += separator.size();
+    return true;
+}
+
 int DaysInMonth(int year, int month)
 {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -90,17 +99,18 @@ int DaysInMonth(int year, int month)
 // By ModifiedPattern: mm/dd/yyyy hh:nn:ss am/pm.
 TDateTime ModifiedTextValue(const QString& Text)
 {
-    return ModifiedTextValue(Text, DateSeparator(), TimeSeparator());
+    return ModifiedTextValue(Text, QString::fromStdString(DateSeparator()), QString::fromStdString(TimeSeparator()));
 }
 
-TDateTime ModifiedTextValue(QStringView Text, char DateSep, char TimeSep)
+TDateTime ModifiedTextValue(QStringView Text, QStringView DateSep, QStringView TimeSep)
 {
     TDateParts p;
     qsizetype pos = 0;
-    if (!ReadNumber(Text, pos, 2, p.Month) || !ReadChar(Text, pos, DateSep) || !ReadNumber(Text, pos, 2, p.Day)
-        || !ReadChar(Text, pos, DateSep) || !ReadNumber(Text, pos, 4, p.Year) || !ReadChar(Text, pos, ' ')
-        || !ReadNumber(Text, pos, 2, p.Hour) || !ReadChar(Text, pos, TimeSep) || !ReadNumber(Text, pos, 2, p.Minute)
-        || !ReadChar(Text, pos, TimeSep) || !ReadNumber(Text, pos, 2, p.Second) || !ReadChar(Text, pos, ' '))
+    if (!ReadNumber(Text, pos, 2, p.Month) || !ReadSeparator(Text, pos, DateSep) || !ReadNumber(Text, pos, 2, p.Day)
+        || !ReadSeparator(Text, pos, DateSep) || !ReadNumber(Text, pos, 4, p.Year) || !ReadChar(Text, pos, ' ')
+        || !ReadNumber(Text, pos, 2, p.Hour) || !ReadSeparator(Text, pos, TimeSep)
+        || !ReadNumber(Text, pos, 2, p.Minute) || !ReadSeparator(Text, pos, TimeSep)
+        || !ReadNumber(Text, pos, 2, p.Second) || !ReadChar(Text, pos, ' '))
         return 0;
     const QStringView marker = Text.mid(pos);
     const bool am = marker.compare(QLatin1StringView("am"), Qt::CaseInsensitive) == 0;
@@ -190,11 +200,15 @@ void TFormMain::SortListViewMaps(QTreeWidget* List, int Column)
 {
     // 1. The list control's own sort, each pair decided by ListViewMapsCompare; a list already in
     // order is left as it stands, so that the sort before a paint never asks for another paint.
+    FSortDateSeparator = QString::fromStdString(DateSeparator());
+    FSortTimeSeparator = QString::fromStdString(TimeSeparator());
     bool inOrder = true;
     for (int i = 1; inOrder && i < List->topLevelItemCount(); ++i)
         inOrder = ListViewMapsCompare(List->topLevelItem(i - 1), List->topLevelItem(i)) <= 0;
     if (!inOrder)
         List->sortItems(std::clamp(Column, 0, List->columnCount() - 1), Qt::AscendingOrder);
+    FSortDateSeparator.clear();
+    FSortTimeSeparator.clear();
     // 2.
     const int ImageIndex = FSortDescending ? 0 : 1;
     for (int i = 0; i < List->columnCount(); ++i)
@@ -209,8 +223,10 @@ int TFormMain::ListViewMapsCompare(const QTreeWidgetItem* Item1, const QTreeWidg
     case ccFileName:
     case ccPath: return CompareTextInLocale(First->text(FSortColumn), Second->text(FSortColumn));
     case ccModified: {
-        const char date = DateSeparator();
-        const char time = TimeSeparator();
+        const QString date = FSortDateSeparator.isEmpty() ? QString::fromStdString(DateSeparator())
+                                                          : FSortDateSeparator;
+        const QString time = FSortTimeSeparator.isEmpty() ? QString::fromStdString(TimeSeparator())
+                                                          : FSortTimeSeparator;
         const TDateTime a = ModifiedTextValue(First->text(ccModified), date, time);
         const TDateTime b = ModifiedTextValue(Second->text(ccModified), date, time);
         if (std::abs(a - b) < OneMillisecond)

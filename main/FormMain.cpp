@@ -4,11 +4,14 @@
 #include "about/WebAddresses.h"
 #include "cache/CacheLines.h"
 #include "platform/DesignLook.h"
+#include "platform/Signals.h"
 #include "platform/Text.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -57,6 +60,20 @@ static void FitButtonPanels(TFormMain& form)
         panel.Frame->setFixedWidth(width);
 }
 
+// Shows or hides a menu of the bar. A hidden menu leaves the bar: the bar claims the access key of
+// every menu it holds, shown or not, and a hidden menu must claim none. `before` is the menu that
+// follows it.
+static void ShowMenuInBar(QMenuBar& bar, QMenu& menu, bool shown, QAction* before)
+{
+    QAction* action = menu.menuAction();
+    action->setVisible(shown);
+    const bool inBar = bar.actions().contains(action);
+    if (shown && !inBar)
+        bar.insertAction(before, action);
+    else if (!shown && inBar)
+        bar.removeAction(action);
+}
+
 static void InitResources()
 {
     Q_INIT_RESOURCE(resources);
@@ -83,7 +100,7 @@ TFormMain::TFormMain(TPlatformServices services, QWidget* parent)
     StatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusPanel, 1);
     PageControl1->setCornerWidget(PanelMod, Qt::TopRightCorner);
-    MenuMaps->menuAction()->setVisible(false);
+    ShowMenuInBar(*menuBar(), *MenuMaps, false, MenuOptions->menuAction());
 
     ListBoxCache->setFont(DesignFixedFont());
     FitButtonPanels(*this);
@@ -160,6 +177,11 @@ void TFormMain::WireEvents()
         FApplication.Guard([this] { PageControl1Change(PageControl1); });
     });
 
+    // A signal that ends the program closes the window as its close box does.
+    if (FServices.Termination)
+        connect(FServices.Termination.get(), &TTerminationSignals::Received, this,
+                [this] { FApplication.Guard([this] { EndOnTerminationSignal(); }); });
+
     // objApplicationEvents: every event of the application passes here first (the clicks on the
     // label and the two lists included).
     qApp->installEventFilter(this);
@@ -167,8 +189,11 @@ void TFormMain::WireEvents()
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == lblCheckForUpdates)
+    // A click is a release of the primary button; on the link it must end on the link too (a press
+    // dragged off it is no click).
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == lblCheckForUpdates && lblCheckForUpdates->rect().contains(at))
             FApplication.Guard([this] { miCheckForUpdateClick(lblCheckForUpdates); });
         else if (watched == ListBoxCache->viewport())
             FApplication.Guard([this] { ListBoxCacheClick(ListBoxCache); });
@@ -285,6 +310,24 @@ void TFormMain::FormShow(QObject* /*Sender*/)
     }
 }
 
+// SIGTERM, SIGINT or SIGHUP: every modal window open at that moment is ended as Cancel or No
+// first, then the window closes as its close box closes it, so that the shutdown writes both
+// groups of settings. Whatever the interrupted command still asks afterwards is ended at once,
+// since the loops have been told to end.
+void TFormMain::EndOnTerminationSignal()
+{
+    for (int nested = 0; nested < 16; ++nested) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    close();
+}
+
 void TFormMain::closeEvent(QCloseEvent* event)
 {
     FApplication.Terminate();
@@ -306,8 +349,32 @@ bool TFormMain::event(QEvent* event)
 void TFormMain::PageControl1Change(QObject* /*Sender*/)
 {
     const bool cachePage = PageControl1->currentWidget() == TabSheetCache;
-    MenuCache->menuAction()->setVisible(cachePage);
-    MenuMaps->menuAction()->setVisible(!cachePage);
+    ShowMenuInBar(*menuBar(), *MenuCache, cachePage, MenuOptions->menuAction());
+    ShowMenuInBar(*menuBar(), *MenuMaps, !cachePage, MenuOptions->menuAction());
+    AssignAccessKeys();
+}
+
+// Each access key of the window has one owner, so that pressing it acts at once instead of moving
+// the focus among the controls that share it: a shown menu of the bar first, then the first shown
+// button in the window's order (as the class library clicks the first control that takes the key).
+// A button that gives its key up keeps its underlined letter and takes the key back once it is
+// free again; a hidden button claims nothing anyway.
+void TFormMain::AssignAccessKeys()
+{
+    QList<QKeySequence> taken;
+    for (const QAction* menu : menuBar()->actions())
+        if (menu->isVisible())
+            taken.append(QKeySequence::mnemonic(menu->text()));
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        if (key.isEmpty())
+            continue;
+        const bool shown = button->isVisibleTo(this);
+        const bool owner = shown && !taken.contains(key);
+        button->setShortcut(shown && !owner ? QKeySequence() : key);
+        if (owner)
+            taken.append(key);
+    }
 }
 
 void TFormMain::cmbModClick(QObject* /*Sender*/)

@@ -166,6 +166,9 @@ public:
     // ---- folders/: state of the content list ---------------------------------------------------
     std::vector<QIcon> imlHeader; // the sort marks: 0 down (descending), 1 up (ascending)
     bool FSortMarksReady = false; // the header draws its mark to the right of the caption
+    // The locale's date and time separators, taken once for each sort (empty: taken at each compare).
+    QString FSortDateSeparator;
+    QString FSortTimeSeparator;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -180,6 +183,8 @@ private:
     void WireEvents();
     void SetGameIcon(int Index);
     void ActivePageShow();
+    void AssignAccessKeys();
+    void EndOnTerminationSignal();
 
     TPlatformServices FServices;
     TApplication FApplication;

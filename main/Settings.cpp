@@ -28,8 +28,16 @@ void TFormMain::LoadSettingsFromReg()
         return;
     // 3.
     FFirstRun = Reg.ValueExists(FirstRunValue) ? Reg.ReadBool(FirstRunValue) : true;
-    // 4.
-    FAskDoUCCExportCache = Reg.ValueExists(AskDoUCCExportCacheValue) ? Reg.ReadBool(AskDoUCCExportCacheValue) : true;
+    // 4. Read here but never written here, so a damaged value would stop every start for good: it
+    // is reported and counts as absent (it counts only while the game's sub-key is missing).
+    FAskDoUCCExportCache = true;
+    if (Reg.ValueExists(AskDoUCCExportCacheValue)) {
+        try {
+            FAskDoUCCExportCache = Reg.ReadBool(AskDoUCCExportCacheValue);
+        } catch (const Exception& error) {
+            FApplication.ShowException(error);
+        }
+    }
     // 5.
     if (Reg.ValueExists(AutoUpdateCheckValue))
         miAutoCheckUpdate->setChecked(Reg.ReadBool(AutoUpdateCheckValue));

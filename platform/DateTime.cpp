@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <langinfo.h>
 #include <sys/time.h>
 
@@ -35,30 +37,61 @@ void CivilFromDays(int z, int& y, int& m, int& d)
     y = yy + (m <= 2);
 }
 
-// The first character of a format that is not part of a conversion.
-char SeparatorOf(std::string format, char fallback)
+// The length of the UTF-8 character that starts at `i`; 1 for a byte that opens none.
+size_t CharacterLength(const std::string& text, size_t i)
 {
-    auto expand = [&](const std::string& from, const std::string& to) {
-        for (size_t pos = format.find(from); pos != std::string::npos; pos = format.find(from, pos + to.size()))
-            format.replace(pos, from.size(), to);
-    };
-    expand("%D", "%m/%d/%y");
-    expand("%T", "%H:%M:%S");
-    expand("%r", "%I:%M:%S %p");
-    expand("%R", "%H:%M");
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%') {
-            ++i;
-            while (i < format.size()
-                   && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_' || format[i] == '0'
-                       || format[i] == '^' || format[i] == '#'))
-                ++i;
-            continue;
-        }
-        if (format[i] != ' ')
-            return format[i];
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    if (length == 1 || i + length > text.size())
+        return 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
     }
-    return fallback;
+}
+
+// A text of the C library's locale as UTF-8: as it stands in a UTF-8 locale, else decoded by the
+// locale's own rules (a byte that opens no character read as Latin-1).
+std::string LocaleTextAsUtf8(const char* text)
+{
+    const std::string bytes = text ? text : "";
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+        return bytes;
+    std::string out;
+    std::mbstate_t state{};
+    for (size_t i = 0; i < bytes.size();) {
+        wchar_t c = 0;
+        const size_t used = std::mbrtowc(&c, bytes.data() + i, bytes.size() - i, &state);
+        if (used == size_t(-1) || used == size_t(-2) || used == 0) {
+            AppendUtf8(out, static_cast<unsigned char>(bytes[i]));
+            state = {};
+            ++i;
+        } else {
+            AppendUtf8(out, char32_t(c));
+            i += used;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -100,14 +133,36 @@ TDateParts DecodeDateTime(TDateTime value)
     return p;
 }
 
-char DateSeparator()
+std::string FormatSeparator(const std::string& format, const std::string& fallback)
 {
-    return SeparatorOf(nl_langinfo(D_FMT), '/');
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%') {
+            ++i;
+            while (i < format.size()
+                   && (format[i] == 'E' || format[i] == 'O' || format[i] == '-' || format[i] == '_' || format[i] == '0'
+                       || format[i] == '^' || format[i] == '#'))
+                ++i;
+            // The short forms: %D is %m/%d/%y; %T, %r and %R begin with %H: or %I:.
+            if (i < format.size() && format[i] == 'D')
+                return "/";
+            if (i < format.size() && (format[i] == 'T' || format[i] == 'r' || format[i] == 'R'))
+                return ":";
+            continue;
+        }
+        if (format[i] != ' ')
+            return format.substr(i, CharacterLength(format, i));
+    }
+    return fallback;
 }
 
-char TimeSeparator()
+std::string DateSeparator()
 {
-    return SeparatorOf(nl_langinfo(T_FMT), ':');
+    return FormatSeparator(LocaleTextAsUtf8(nl_langinfo(D_FMT)), "/");
+}
+
+std::string TimeSeparator()
+{
+    return FormatSeparator(LocaleTextAsUtf8(nl_langinfo(T_FMT)), ":");
 }
 
 char DecimalSeparator()
@@ -124,6 +179,7 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
     for (size_t i = 0; i < pattern.size() && !twelveHour; ++i)
         twelveHour = isAmPm(i);
     std::string out;
+    std::string dateSeparator, timeSeparator; // taken from the locale once, when first needed
     auto num = [&](int n, int width) {
         char buf[16];
         std::snprintf(buf, sizeof buf, "%0*d", width, n);
@@ -162,10 +218,14 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value)
                 num(p.Year, 4);
             i += n;
         } else if (c == '/') {
-            out += DateSeparator();
+            if (dateSeparator.empty())
+                dateSeparator = DateSeparator();
+            out += dateSeparator;
             ++i;
         } else if (c == ':') {
-            out += TimeSeparator();
+            if (timeSeparator.empty())
+                timeSeparator = TimeSeparator();
+            out += timeSeparator;
             ++i;
         } else {
             out += c;

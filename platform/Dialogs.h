@@ -2,6 +2,7 @@
 // Message dialogs, the folder browser, the select-directory dialog and the file-name prompt.
 // An interface, so that tests can put a scripted double in its place.
 
+#include <functional>
 #include <string>
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -36,9 +37,11 @@ public:
     virtual void ShowErrorReport(const std::string& text) = 0;
     // The shell's folder browser: OK gives true and the chosen folder (no trailing delimiter).
     virtual bool BrowseForFolder(const std::string& text, std::string& folder) = 0;
-    // One showing of the select-directory dialog (drive/folder tree and a path edit field); the
-    // folder typed may not exist. OK gives true and the path.
-    virtual bool SelectDirectory(std::string& folder) = 0;
+    // The select-directory dialog (a folder tree and a path edit field); the folder typed may not
+    // exist. At each OK `accept` is asked about the path: false keeps the dialog open as it is,
+    // what was typed included. True and the path once it is accepted; false on Cancel.
+    using TAcceptFolder = std::function<bool(const std::string& folder)>;
+    virtual bool SelectDirectory(std::string& folder, const TAcceptFolder& accept) = 0;
     // The file-name prompt in its save form; true and the chosen path, overwrite already confirmed.
     virtual bool PromptForSaveFileName(const std::string& filter, const std::string& defaultExt,
                                        std::string& fileName) = 0;

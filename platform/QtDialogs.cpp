@@ -1,21 +1,14 @@
 #include "platform/QtDialogs.h"
 
 #include "platform/DesignLook.h"
+#include "platform/SelectDirectory.h"
 #include "platform/Text.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -121,42 +114,9 @@ bool QtDialogs::BrowseForFolder(const std::string& text, std::string& folder)
     return true;
 }
 
-bool QtDialogs::SelectDirectory(std::string& folder)
+bool QtDialogs::SelectDirectory(std::string& folder, const TAcceptFolder& accept)
 {
-    // A folder tree and an edit field for the path; the path typed may name a folder that does not
-    // exist yet (the caller asks whether to create it).
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Select Directory"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QStringLiteral("&Directory name:"), &dialog);
-    auto* edit = new QLineEdit(&dialog);
-    label->setBuddy(edit);
-    auto* model = new QFileSystemModel(&dialog);
-    model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model->setRootPath(QDir::rootPath());
-    auto* tree = new QTreeView(&dialog);
-    tree->setModel(model);
-    for (int column = 1; column < model->columnCount(); ++column)
-        tree->hideColumn(column);
-    tree->setHeaderHidden(true);
-    tree->setAccessibleName(QStringLiteral("Folders"));
-    const QModelIndex home = model->index(QDir::homePath());
-    tree->setCurrentIndex(home);
-    tree->scrollTo(home);
-    QObject::connect(tree, &QTreeView::clicked, edit,
-                     [edit, model](const QModelIndex& index) { edit->setText(model->filePath(index)); });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(label);
-    layout->addWidget(edit);
-    layout->addWidget(tree, 1);
-    layout->addWidget(buttons);
-    dialog.resize(420, 360);
-    if (dialog.exec() != QDialog::Accepted || edit->text().trimmed().isEmpty())
-        return false;
-    folder = FromQt(QDir::cleanPath(QDir::home().absoluteFilePath(edit->text().trimmed())));
-    return true;
+    return ShowSelectDirectoryDialog(folder, accept);
 }
 
 bool QtDialogs::PromptForSaveFileName(const std::string& filter, const std::string& defaultExt, std::string& fileName)

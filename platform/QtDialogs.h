@@ -10,7 +10,7 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowErrorReport(const std::string& text) override;
     bool BrowseForFolder(const std::string& text, std::string& folder) override;
-    bool SelectDirectory(std::string& folder) override;
+    bool SelectDirectory(std::string& folder, const TAcceptFolder& accept) override;
     bool PromptForSaveFileName(const std::string& filter, const std::string& defaultExt,
                                std::string& fileName) override;
 

@@ -3,6 +3,99 @@
 #include "platform/Http.h"
 #include "platform/OsInfo.h"
 #include "platform/QtDialogs.h"
+#include "platform/Signals.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* SelfLink = "/proc/self/exe";
+
+std::string CurrentFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+// The running program file as the system names it (links resolved).
+std::string SelfPath()
+{
+    std::vector<char> buffer(PATH_MAX);
+    const ssize_t got = ::readlink(SelfLink, buffer.data(), buffer.size() - 1);
+    return got > 0 ? std::string(buffer.data(), size_t(got)) : std::string();
+}
+
+// An absolute path without "." and empty components; ".." goes back one component, except after
+// a link, whose target's parent the system would take.
+std::string Normalised(const std::string& path)
+{
+    std::string result;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        const std::string_view part(path.data() + pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            struct stat st {};
+            if (!result.empty() && ::lstat(result.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                if (char* real = ::realpath(result.c_str(), nullptr)) {
+                    result = real;
+                    std::free(real);
+                }
+            }
+            result.erase(result.rfind('/') == std::string::npos ? 0 : result.rfind('/'));
+            continue;
+        }
+        result += '/';
+        result += part;
+    }
+    return result.empty() ? "/" : result;
+}
+
+// The first executable file named `name` in a folder of PATH.
+std::string OnPath(const std::string& name, const std::string& here)
+{
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "";
+    size_t pos = 0;
+    while (pos <= dirs.size()) {
+        size_t next = dirs.find(':', pos);
+        if (next == std::string::npos)
+            next = dirs.size();
+        const std::string dir = next > pos ? dirs.substr(pos, next - pos) : std::string(".");
+        pos = next + 1;
+        std::string candidate = dir[0] == '/' ? std::string() : here + '/';
+        candidate.append(dir).append(1, '/').append(name);
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+bool SameFile(const std::string& a, const char* b)
+{
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
 
 TPlatformServices::TPlatformServices() = default;
 TPlatformServices::~TPlatformServices() = default;
@@ -19,4 +112,25 @@ TPlatformServices TPlatformServices::Real(const std::string& programPath, TGameP
     services.OsInfo = MakeLinuxOsInfo();
     services.Probes = std::move(probes);
     return services;
+}
+
+std::string ProgramFilePath(const char* argv0)
+{
+    const std::string name = argv0 ? argv0 : "";
+    std::string candidate;
+    if (!name.empty()) {
+        const std::string here = CurrentFolder();
+        if (name.find('/') == std::string::npos)
+            candidate = OnPath(name, here);
+        else if (name[0] == '/')
+            candidate = name;
+        else if (!here.empty())
+            candidate = here + "/" + name;
+    }
+    if (!candidate.empty()) {
+        candidate = Normalised(candidate);
+        if (SameFile(candidate, SelfLink))
+            return candidate;
+    }
+    return SelfPath();
 }

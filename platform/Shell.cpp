@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
+#include "platform/Posix.h"
 #include "platform/Text.h"
 
 #include <cerrno>
@@ -15,16 +16,24 @@
 
 namespace {
 
+// The Windows-style codes of a failed start.
+constexpr int FileNotFound = 2;
+constexpr int PathNotFound = 3;
+constexpr int AccessDenied = 5;
+constexpr int BadFormat = 11;
+constexpr int NoAssociation = 31;
+constexpr int Started = 42;
+
 // Windows-style code for an errno of a failed start.
 int CodeOfErrno(int error)
 {
     switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case ENOENT: return FileNotFound;
+    case ENOTDIR: return PathNotFound;
     case EACCES:
-    case EPERM: return 5;
-    case ENOEXEC: return 31;
-    default: return error == 0 ? 31 : 5;
+    case EPERM: return AccessDenied;
+    case ENOEXEC: return BadFormat;
+    default: return error == 0 ? NoAssociation : AccessDenied;
     }
 }
 
@@ -38,7 +47,6 @@ int ErrnoOfCode(int code)
     case 3: return ENOTDIR;
     case 5: return EACCES;
     case 11: return ENOEXEC;
-    case 31: return ENOEXEC;
     default: return EINVAL;
     }
 }
@@ -61,6 +69,22 @@ std::string FindOnPath(const std::string& name)
         pos = next + 1;
     }
     return {};
+}
+
+// A program: a regular file that starts as an ELF file or a script ("#!"). Its first bytes are
+// read without blocking; one that cannot be read counts as a program when it may be executed
+// (running it then tells).
+bool IsProgram(const std::string& path)
+{
+    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd)
+        return errno == EACCES && ::access(path.c_str(), X_OK) == 0;
+    char head[4] = {};
+    const ssize_t got = ::pread(fd.Get(), head, sizeof head, 0);
+    const std::string start(head, got > 0 ? size_t(got) : 0);
+    return StartsWith(start, "\x7f"
+                             "ELF")
+           || StartsWith(start, "#!");
 }
 
 bool IsWebAddress(const std::string& target)
@@ -130,46 +154,52 @@ int TPosixShell::ShellExecute(const std::string& operation, const std::string& f
                               const std::string& directory)
 {
     if (operation != "open")
-        return 31;
-    std::string program;
-    std::vector<std::string> args;
-    if (IsWebAddress(file)) {
-        program = FindOnPath("xdg-open");
-        if (program.empty())
-            return 31;
-        args = {program, file};
-    } else {
-        const std::string resolved = ResolvePath(file);
-        if (!IsAbsolutePath(resolved))
-            return 2;
+        return NoAssociation;
+    std::string target = file;
+    bool run = false;
+    if (!IsWebAddress(file)) {
+        target = ResolvePath(file);
+        if (!IsAbsolutePath(target))
+            return FileNotFound;
         struct stat st {};
-        if (::stat(resolved.c_str(), &st) != 0) {
+        if (::stat(target.c_str(), &st) != 0) {
             const int error = errno;
             // A missing folder on the way is "path not found", a missing file "file not found".
-            if (error == ENOENT && !DirectoryExists(ExtractFilePath(resolved)))
-                return 3;
+            if (error == ENOENT && !DirectoryExists(ExtractFilePath(target)))
+                return PathNotFound;
             return CodeOfErrno(error);
         }
-        if (S_ISREG(st.st_mode) && ::access(resolved.c_str(), X_OK) == 0) {
-            // An executable: started itself with its parameters. The parameters are split behind
-            // an empty program name, so that nothing in the program's own path can move them.
-            program = resolved;
-            args = SplitCommandLine("\"\" " + parameters);
-            args[0] = resolved;
-        } else {
-            // A document: handed to the program registered for it.
-            program = FindOnPath("xdg-open");
-            if (program.empty())
-                return 31;
-            args = {program, resolved};
-        }
+        const bool program = S_ISREG(st.st_mode) && IsProgram(target);
+        const bool mayRun = program && ::access(target.c_str(), X_OK) == 0;
+        // Parameters are for a program: a target that cannot take them is refused, not opened
+        // without them.
+        if (!parameters.empty() && !mayRun)
+            return program || S_ISDIR(st.st_mode) ? AccessDenied : BadFormat;
+        run = mayRun;
+    }
+    std::string program;
+    std::vector<std::string> args;
+    if (run) {
+        // The parameters are split behind an empty program name, so that nothing in the
+        // program's own path can move them.
+        program = target;
+        args = SplitCommandLine("\"\" " + parameters);
+        args[0] = target;
+    } else {
+        // A web address, a document or a folder: the user's program for it.
+        program = FindOnPath("xdg-open");
+        if (program.empty())
+            return NoAssociation;
+        args = {program, target};
     }
     const std::string dir = directory.empty() ? std::string() : ResolvePath(directory);
     const int error = StartDetached(program, args, dir);
-    return error == 0 ? 42 : CodeOfErrno(error);
+    return error == 0 ? Started : CodeOfErrno(error);
 }
 
 std::string SysErrorMessage(int code)
 {
+    if (code == NoAssociation)
+        return NoProgramToOpenText;
     return std::strerror(ErrnoOfCode(code));
 }

@@ -96,7 +96,7 @@ void TFormResults::FormShow(QObject* /*Sender*/)
     QCoreApplication::postEvent(this, new QEvent(CM_RUNCONSOLEAPP));
     // 5.
     ButtonClose->setEnabled(false);
-    FRunning = true;
+    BeginRun();
 }
 
 bool TFormResults::event(QEvent* event)
@@ -120,7 +120,7 @@ void TFormResults::RunConsoleApp()
 {
     // 1. Whatever way the run ends, Close is enabled again.
     ButtonClose->setEnabled(false);
-    FRunning = true;
+    BeginRun();
     struct TRunGuard {
         TFormResults& Form;
         ~TRunGuard() { Form.EndRun(); }
@@ -134,9 +134,10 @@ void TFormResults::RunConsoleApp()
         FProcess.reset();
         return;
     }
-    // 6.
+    // 6. An end of the program asked for meanwhile (a signal that ends it) ends the run too: the
+    // process goes with its owner below.
     bool ended = false;
-    while (!ended) {
+    while (!ended && !FApplication.Terminated()) {
         ended = FProcess->WaitForExit(PollIntervalMs);
         FApplication.ProcessMessages();
         TakeOverOutput();
@@ -155,11 +156,22 @@ void TFormResults::TakeOverOutput()
     FProcess->TakeOver([this](const std::string& chunk) { AppendLine(chunk); });
 }
 
+// While a run lasts no key changes the log: with Close disabled the focus goes into the memo,
+// which can then be read, scrolled and copied from, not edited; Clear Log waits for the end too.
+void TFormResults::BeginRun()
+{
+    FRunning = true;
+    MemoResults->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MenuItemClearLog->setEnabled(false);
+}
+
 void TFormResults::EndRun()
 {
     // 9.
     FProcess.reset();
     FRunning = false;
+    MemoResults->setTextInteractionFlags(Qt::TextEditorInteraction);
+    MenuItemClearLog->setEnabled(true);
     ButtonClose->setEnabled(true);
     ButtonClose->setFocus();
     if (FCloseHeld) {

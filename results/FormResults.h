@@ -47,6 +47,7 @@ protected:
 private:
     void AppendLine(const std::string& bytes);
     void TakeOverOutput();
+    void BeginRun();
     void EndRun();
 
     TApplication& FApplication;

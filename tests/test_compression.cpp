@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -255,4 +260,40 @@ TEST_F(Compression, PopupCaptionsAfterEachKindOfClick)
     EXPECT_EQ(List().topLevelItemCount(), 0);
     EXPECT_TRUE(form->miCompressFiles->isEnabled());
     EXPECT_EQ(form->miCompressFiles->text().toStdString(), "Compress File");
+}
+
+TEST_F(Compression, TheToolGetsTheListedFilesRealPathWhateverTheFoldersCase)
+{
+    WriteTool("Game/System/ucc");
+    fx.Write("Game/maps/a.rom"); // the Maps tab finds "maps" ignoring case
+    ShowMaps();
+    ASSERT_EQ(List().topLevelItemCount(), 1);
+    Select({0});
+    form->ButtonCompress->click();
+    EXPECT_EQ(form->StatusText(), "Compressed 1 file(s).");
+    ASSERT_TRUE(WaitFor([&] { return Runs().size() == 1; }));
+    EXPECT_EQ(Runs(), (std::vector<TRun>{{fx.Game + "System", {"compress", fx.Game + "maps/a.rom"}}}));
+}
+
+TEST_F(Compression, AToolWithoutTheExecuteBitIsAFailureAndNeverADocument)
+{
+    // A desktop opener is at hand: the tool must not be handed to it.
+    fx.WriteScript("bin/xdg-open", "printf '%s\\n' \"$*\" >> '" + fx.Root + "xdg-open.log'\n");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (fx.Root + "bin:" + oldPath).c_str(), 1);
+    WriteTool("Game/System/ucc");
+    ::chmod((fx.Game + "System/ucc").c_str(), 0644);
+    fx.Write("Game/Maps/a.rom");
+    fx.Write("Game/Maps/b.rom");
+    ShowMaps();
+    Select({0, 1});
+    form->ButtonCompress->click();
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(form->StatusText(), "Compressed 0 file(s).");
+    const std::vector<ShownDialog> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    for (const ShownDialog& e : errors)
+        EXPECT_EQ(e.Text, std::strerror(EACCES)); // the system's message, no full stop
+    EXPECT_FALSE(fx.Exists("xdg-open.log"));
+    EXPECT_TRUE(Runs().empty());
 }

@@ -4,6 +4,7 @@
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/Wait.h"
 
 #include <QDeadlineTimer>
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,20 +28,7 @@ constexpr const char* ConfirmCaption = "^Confirm$";
 constexpr const char* SettingsKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]";
 constexpr const char* GameSettingsKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel\\GD]";
 
-// Ends a started process and waits for it, whatever the test did.
-struct ProcessGuard {
-    QProcess Process;
-    ~ProcessGuard()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate(); // lets Xvfb remove its socket and lock file
-        if (!Process.waitForFinished(ToolTimeoutMs)) {
-            Process.kill();
-            Process.waitForFinished(ToolTimeoutMs);
-        }
-    }
-};
+using ProcessGuard = TProcessGuard;
 
 // The lines of one key's section of a REGEDIT4 file (header compared ignoring case).
 std::string SectionOf(const std::string& text, const std::string& header)
@@ -66,8 +56,6 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(QStandardPaths::findExecutable("Xvfb").isEmpty()) << "Xvfb is missing (Debian package xvfb)";
-        ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "xdotool is missing";
         MakeGame();
         StartDisplay();
     }
@@ -89,52 +77,16 @@ protected:
         ::chmod((Fx.Root + "runtime").c_str(), 0700);
     }
 
-    // Xvfb on a display number that it picks itself and writes to its standard output; the
-    // display counts once a client can talk to it. A server that dies meanwhile is replaced.
     void StartDisplay()
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (Xvfb.Process.state() != QProcess::NotRunning) {
-                Xvfb.Process.kill();
-                Xvfb.Process.waitForFinished(ToolTimeoutMs);
-            }
-            Display.clear();
-            Xvfb.Process.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-            ASSERT_TRUE(Xvfb.Process.waitForStarted(ToolTimeoutMs));
-            QByteArray number;
-            WaitFor(
-                [&] {
-                    Xvfb.Process.waitForReadyRead(10);
-                    number += Xvfb.Process.readAllStandardOutput();
-                    return number.contains('\n') || Xvfb.Process.state() == QProcess::NotRunning;
-                },
-                StartTimeoutMs);
-            if (!number.contains('\n'))
-                continue;
-            Display = std::string(":") + number.trimmed().toStdString();
-            if (WaitFor([&] { return DisplayAnswers() || Xvfb.Process.state() == QProcess::NotRunning; },
-                        StartTimeoutMs)
-                && Xvfb.Process.state() == QProcess::Running)
-                return;
-        }
-        FAIL() << "no virtual display: " << Xvfb.Process.readAllStandardError().toStdString();
-    }
-
-    bool DisplayAnswers()
-    {
-        ProcessGuard tool;
-        tool.Process.setProcessEnvironment(Environment());
-        tool.Process.start("xdotool", {"getdisplaygeometry"});
-        return tool.Process.waitForFinished(ToolTimeoutMs) && tool.Process.exitStatus() == QProcess::NormalExit
-               && tool.Process.exitCode() == 0;
+        std::string reason;
+        ASSERT_TRUE(Xvfb.Start(reason)) << reason;
+        Display = Xvfb.Display();
     }
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(Display));
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("WAYLAND_DISPLAY");
+        QProcessEnvironment env = Xvfb.Environment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(Fx.Root + "config"));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(Fx.Root + "runtime"));
         env.insert("PATH", QString::fromStdString(Fx.Root + "bin:") + env.value("PATH"));
@@ -187,9 +139,8 @@ protected:
 
     std::string Diagnosis()
     {
-        return "display " + Display + (Xvfb.Process.state() == QProcess::Running ? " running" : " gone")
-               + "; program: " + Game.Process.readAllStandardError().toStdString()
-               + "; Xvfb: " + Xvfb.Process.readAllStandardError().toStdString();
+        return "display " + Display + (Xvfb.Running() ? " running" : " gone")
+               + "; program: " + Game.Process.readAllStandardError().toStdString() + "; Xvfb: " + Xvfb.ServerErrors();
     }
 
     bool Finished() { return Game.Process.state() == QProcess::NotRunning; }
@@ -226,7 +177,7 @@ protected:
     GameFixture Fx;
     std::string Program;
     std::string Display;
-    ProcessGuard Xvfb;
+    TVirtualDisplay Xvfb;
     ProcessGuard Game; // ended before the display goes
 };
 
@@ -273,6 +224,93 @@ TEST_F(EndToEnd, FirstStartAsksThenFileExitStoresFirstRunAsZero)
     const std::string settings = SectionOf(registry, SettingsKey);
     EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
     EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
+}
+
+// The program file's folder is the folder of the path it was started by, not that of a link's
+// target: a link in the game's System folder finds the game.
+TEST_F(EndToEnd, StartedThroughALinkItRecognisesTheGameBesideTheLink)
+{
+    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    Fx.MakeDir("Programs");
+    const std::string target = Fx.Root + "Programs/GDQuarnel";
+    ASSERT_EQ(::rename(Program.c_str(), target.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), Program.c_str()), 0);
+    StartProgram();
+    std::string window, warning;
+    WaitFor(
+        [&] {
+            window = VisibleWindow(MainCaption);
+            warning = VisibleWindow("^Warning$");
+            return !window.empty() || !warning.empty() || Finished();
+        },
+        StartTimeoutMs);
+    EXPECT_TRUE(warning.empty()) << "the game folder was not recognised";
+    ASSERT_FALSE(window.empty()) << "no main window; " << Diagnosis();
+    ChooseFileExit(window);
+    ExpectEndedCleanly();
+}
+
+// SIGTERM closes the window as its close box does: both groups of settings are written.
+TEST_F(EndToEnd, SigtermAfterTheFirstRunQuestionSavesTheSettings)
+{
+    StartProgram(); // no registry file: the first run
+    const std::string question = WaitForWindow(ConfirmCaption);
+    ASSERT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
+    std::string window;
+    for (int attempt = 0; attempt < 4 && window.empty() && !Finished(); ++attempt) {
+        Xdotool({"windowfocus", QString::fromStdString(question)});
+        Xdotool({"key", "n"}); // "&No"
+        WaitFor([&] { return !(window = VisibleWindow(MainCaption)).empty() || Finished(); }, 10000);
+    }
+    ASSERT_FALSE(window.empty()) << "no main window after the question; " << Diagnosis();
+    ASSERT_EQ(::kill(pid_t(Game.Process.processId()), SIGTERM), 0);
+    ExpectEndedCleanly();
+
+    const std::string registry = Fx.ReadRegistry();
+    const std::string settings = SectionOf(registry, SettingsKey);
+    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
+    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
+    EXPECT_NE(settings.find("\"ShowAllMessages\"=dword:00000000\n"), std::string::npos) << registry;
+    const std::string game = SectionOf(registry, GameSettingsKey);
+    EXPECT_NE(game.find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos) << registry;
+}
+
+// A modal box open when the signal comes is ended as No first; the program then ends as above.
+TEST_F(EndToEnd, SigtermWhileTheFirstRunQuestionIsOpenAnswersNoAndSaves)
+{
+    StartProgram();
+    const std::string question = WaitForWindow(ConfirmCaption);
+    ASSERT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
+    ASSERT_EQ(::kill(pid_t(Game.Process.processId()), SIGTERM), 0);
+    ExpectEndedCleanly();
+
+    const std::string registry = Fx.ReadRegistry();
+    const std::string settings = SectionOf(registry, SettingsKey);
+    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
+    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
+    EXPECT_NE(SectionOf(registry, GameSettingsKey).find("\"DoUCCExportCache\"=dword:00000000\n"), std::string::npos)
+        << registry;
+}
+
+// The display going away (a desktop logout that closes the X connection) still writes both groups
+// of settings; Qt's platform ends the process with code 1 then, and nothing crashes.
+TEST_F(EndToEnd, ALostDisplayStillSavesTheSettings)
+{
+    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    StartProgram();
+    ASSERT_FALSE(WaitForWindow(MainCaption).empty()) << "no main window; " << Diagnosis();
+    Xvfb.Stop();
+    ASSERT_TRUE(WaitForExit(StartTimeoutMs)) << "the program did not end";
+    EXPECT_EQ(Game.Process.exitStatus(), QProcess::NormalExit) << Game.Process.readAllStandardError().toStdString();
+    EXPECT_EQ(Game.Process.exitCode(), 1);
+
+    const std::string registry = Fx.ReadRegistry();
+    EXPECT_NE(SectionOf(registry, SettingsKey).find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos)
+        << registry;
+    EXPECT_NE(SectionOf(registry, GameSettingsKey).find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos)
+        << registry;
 }
 
 } // namespace

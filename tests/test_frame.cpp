@@ -1,10 +1,15 @@
 #include "cache/CacheLines.h"
 #include "tests/support/FrameSupport.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/Wait.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +213,119 @@ INSTANTIATE_TEST_SUITE_P(Frame, EndTest,
                                                    }},
                                            EndCase{"CloseBox", [](TFormMain& f) { f.close(); }}),
                          [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.Name); });
+
+// ---- Clicks ---------------------------------------------------------------------------------
+
+// Counts the update checks' requests; never finds anything newer.
+class CountingHttp final : public IHttpClient {
+public:
+    explicit CountingHttp(int& gets) : Gets(gets) {}
+    std::string Get(const std::string&) override
+    {
+        ++Gets;
+        return "<Program_Version>0.0.0</Program_Version>";
+    }
+    int& Gets;
+};
+
+// A press and a release of one mouse button at a point of a widget.
+void ClickWith(QWidget& widget, Qt::MouseButton button, QPoint at)
+{
+    const QPointF global = widget.mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+TEST(Clicks, OnlyThePrimaryButtonClicksTheUpdateLink)
+{
+    GameFixture fx;
+    fx.MarkGrimmerdeep();
+    fx.WriteRegistry(QuietRegistryText);
+    int gets = 0;
+    TPlatformServices services = fx.Services();
+    services.Http = std::make_unique<CountingHttp>(gets);
+    auto form = std::make_unique<TFormMain>(std::move(services));
+    form->show();
+    QLabel& link = *form->lblCheckForUpdates;
+    const QPoint inside = link.rect().center();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        ClickWith(link, button, inside);
+        EXPECT_EQ(gets, 0);
+        EXPECT_TRUE(fx.Dialogs->Shown.empty());
+    }
+    ClickWith(link, Qt::LeftButton, inside);
+    EXPECT_EQ(gets, 1);
+    EXPECT_EQ(fx.Dialogs->Texts(), std::vector<std::string>{"No Updates are available"});
+}
+
+TEST(Clicks, OnlyThePrimaryButtonClicksTheContentList)
+{
+    GameFixture fx;
+    auto form = fx.QuietForm();
+    fx.Write("Game/Maps/a.rom");
+    form->resize(800, 500);
+    form->show();
+    form->PageControl1->setCurrentWidget(form->TabSheetMaps);
+    QTreeWidget& list = *form->ListViewMaps;
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    QWidget& viewport = *list.viewport();
+    ClickWith(viewport, Qt::LeftButton, list.visualItemRect(list.topLevelItem(0)).center());
+    ASSERT_TRUE(WaitFor([&] { return form->miCompressFiles->isEnabled(); }));
+    // Other buttons on the empty space below the row: the item stays as the left click set it.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+        ClickWith(viewport, button, QPoint(20, viewport.height() - 5));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->miCompressFiles->isEnabled());
+    EXPECT_EQ(form->miCompressFiles->text().toStdString(), "Compress File");
+}
+
+// ---- Access keys ------------------------------------------------------------------------------
+
+// On the real X platform with real keys: a hidden menu claims no key, so Alt+C on a content tab
+// presses a button of the tab, and on the cache tab it opens the Cache menu, which is shown.
+TEST(AccessKeysOnX, AltCOnAContentTabPressesAButtonAndOnTheCacheTabOpensTheCacheMenu)
+{
+    if (!RunThisTestOnX())
+        return;
+    GameFixture fx;
+    auto form = fx.QuietForm();
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    int compress = 0, close = 0, refresh = 0, cacheMenu = 0;
+    QObject::connect(form->ButtonCompress, &QAbstractButton::clicked, [&] { ++compress; });
+    QObject::connect(form->ButtonCloseMaps, &QAbstractButton::clicked, [&] { ++close; });
+    QObject::connect(form->ButtonClose, &QAbstractButton::clicked, [&] { ++close; });
+    QObject::connect(form->ButtonRefreshMaps, &QAbstractButton::clicked, [&] { ++refresh; });
+    QObject::connect(form->MenuCache, &QMenu::aboutToShow, [&] { ++cacheMenu; });
+
+    form->PageControl1->setCurrentWidget(form->TabSheetMaps);
+    ASSERT_TRUE(TypeKeys(*form, "alt+c"));
+    EXPECT_TRUE(WaitFor([&] { return compress + close > 0 || cacheMenu > 0; }, 5000));
+    EXPECT_EQ(compress, 1) << "Close pressed " << close << " times, focus on "
+                           << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                           : std::string("nothing"));
+    EXPECT_EQ(close, 0);
+    EXPECT_EQ(cacheMenu, 0);
+    // The other keys of the tab still press their buttons.
+    ASSERT_TRUE(TypeKeys(*form, "alt+r"));
+    EXPECT_TRUE(WaitFor([&] { return refresh == 1; }, 5000));
+
+    form->PageControl1->setCurrentWidget(form->TabSheetCache);
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(TypeKeys(*form, "alt+c"));
+        EXPECT_TRUE(WaitFor([&] { return form->MenuCache->isVisible() || close > 0; }, 5000));
+        EXPECT_EQ(cacheMenu, time + 1);
+        EXPECT_EQ(close, 0);
+        form->MenuCache->close();
+        ASSERT_TRUE(WaitFor([&] { return !form->MenuCache->isVisible(); }, 5000));
+    }
+    EXPECT_EQ(compress, 1);
+    EXPECT_FALSE(form->Application().Terminated());
+}
 
 // ---- A start-up ended early -------------------------------------------------------------------
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -444,6 +447,58 @@ TEST(GameNames, AKindWithoutAnIconKeepsTheIconShown)
     EXPECT_EQ(form->FGameName, "Vorgal");
     EXPECT_EQ(form->FGameFolder, fx.Root + "Elsewhere/");
     ExpectIcon(*form, gkGrimmerdeep);
+}
+
+// ---- The program file's path ------------------------------------------------------------------
+
+// The program file as started: this test program, reached through a link in a game's System
+// folder, by an absolute path, a relative one and along PATH.
+class ProgramFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char self[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        Self = self;
+        fx.MakeDir("Game/System");
+        fx.MakeDir("Game/Maps");
+        Link = fx.Game + "System/GDQuarnel";
+        ASSERT_EQ(::symlink(Self.c_str(), Link.c_str()), 0);
+        char here[4096] = {};
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        Here = here;
+        if (const char* path = std::getenv("PATH"))
+            OldPath = path;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(::chdir(Here.c_str()), 0);
+        ::setenv("PATH", OldPath.c_str(), 1);
+    }
+
+    GameFixture fx;
+    std::string Self, Link, Here, OldPath;
+};
+
+TEST_F(ProgramFile, IsThePathItWasStartedByNotTheLinksTarget)
+{
+    EXPECT_EQ(ProgramFilePath(Link.c_str()), Link);
+    ASSERT_EQ(::chdir(fx.Game.c_str()), 0);
+    EXPECT_EQ(ProgramFilePath("System/GDQuarnel"), Link);
+    EXPECT_EQ(ProgramFilePath("./System/./GDQuarnel"), Link);
+    ASSERT_EQ(::chdir((fx.Game + "Maps").c_str()), 0);
+    EXPECT_EQ(ProgramFilePath("../System/GDQuarnel"), Link);
+    ::setenv("PATH", (fx.Root + "nothing:" + fx.Game + "System").c_str(), 1);
+    EXPECT_EQ(ProgramFilePath("GDQuarnel"), Link);
+}
+
+TEST_F(ProgramFile, IsTheFileItselfWhenTheNameDoesNotNameIt)
+{
+    for (const char* name : {"/bin/sh", "sh", "no-such-program", "", "../nowhere/GDQuarnel"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ProgramFilePath(name), Self);
+    }
+    EXPECT_EQ(ProgramFilePath(nullptr), Self);
 }
 
 } // namespace

@@ -419,8 +419,8 @@ TEST(Times, EncodeAndDecodeCountDaysFromThe30thOfDecember1899)
 
 TEST(DateTimeText, SeparatorsOfTheCLocale)
 {
-    EXPECT_EQ(DateSeparator(), '/');
-    EXPECT_EQ(TimeSeparator(), ':');
+    EXPECT_EQ(DateSeparator(), "/");
+    EXPECT_EQ(TimeSeparator(), ":");
     EXPECT_EQ(DecimalSeparator(), '.');
 }
 

@@ -3,8 +3,11 @@
 #include "results/FormResults.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/Wait.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -181,4 +184,69 @@ TEST_F(ResultsTest, ClearLogEmptiesTheMemo)
     form.MenuItemClearLog->trigger();
     EXPECT_EQ(Memo(), "");
     EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+// On the real X platform, where the focus goes where Qt moves it: keys go to the focused widget.
+TEST(ResultsOnX, DuringARunNoKeyChangesTheLogAndAfterItEnterCloses)
+{
+    if (!RunThisTestOnX())
+        return;
+    GameFixture fx;
+    ScriptedDialogs dialogs;
+    TApplication app{dialogs};
+    TFormResults form{nullptr, app, dialogs};
+    const std::string go = fx.Root + "go";
+    const std::string program = fx.WriteScript("bin/wait", "echo started\nwhile [ ! -e '" + go
+                                                               + "' ]; do sleep 0.02; done\n"
+                                                                 "echo done\n");
+    const auto type = [](int key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(focused, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(focused, &release);
+    };
+    const auto memo = [&] { return form.MemoResults->toPlainText().toStdString(); };
+    std::string before, during, focusedDuring, clickedDuring;
+    bool readOnlyAfter = true;
+    bool clearLogDuring = true;
+    bool closeFocusedAfter = false;
+    form.SetCommandLine(program);
+    WhenModal(
+        [&](QWidget*) {
+            before = memo();
+            focusedDuring = QApplication::focusWidget()->objectName().toStdString();
+            QApplication::clipboard()->setText("pasted");
+            type(Qt::Key_X, "x");
+            type(Qt::Key_Return, "\r");
+            type(Qt::Key_Backspace, "\b");
+            type(Qt::Key_V, "\x16", Qt::ControlModifier);
+            // A click into the log puts the focus there; typing still changes nothing.
+            form.MemoResults->setFocus(Qt::MouseFocusReason);
+            clickedDuring = QApplication::focusWidget()->objectName().toStdString();
+            type(Qt::Key_Y, "y");
+            type(Qt::Key_Delete);
+            during = memo();
+            clearLogDuring = form.MenuItemClearLog->isEnabled();
+            WhenModal(
+                [&](QWidget*) {
+                    readOnlyAfter = form.MemoResults->isReadOnly();
+                    closeFocusedAfter = QApplication::focusWidget() == form.ButtonClose;
+                    type(Qt::Key_Return, "\r");
+                },
+                [&](QWidget*) { return !form.Running() && QApplication::focusWidget() == form.ButtonClose; });
+            fx.Write("go");
+        },
+        [&](QWidget*) {
+            return form.Running() && memo().find("started") != std::string::npos && QApplication::focusWidget();
+        });
+    EXPECT_EQ(form.ShowModal(), QDialog::Accepted); // Enter after the run
+    EXPECT_NE(before.find("started"), std::string::npos);
+    EXPECT_EQ(during, before) << "focus during the run: " << focusedDuring << ", after a click: " << clickedDuring;
+    EXPECT_FALSE(clearLogDuring); // the popup's Clear Log, reached by keys, waits for the end too
+    EXPECT_FALSE(readOnlyAfter);
+    EXPECT_TRUE(form.MenuItemClearLog->isEnabled());
+    EXPECT_TRUE(closeFocusedAfter);
+    EXPECT_EQ(memo(), "Executing '" + program + "'...\n\nstarted\n\ndone\n");
 }

@@ -134,6 +134,30 @@ INSTANTIATE_TEST_SUITE_P(
                       "DoUCCExportCache", true}),
     [](const ::testing::TestParamInfo<WrongTypeCase>& param) { return std::string(param.param.Name); });
 
+// The program never writes "AskDoUCCExportCache" into its own key, so a damaged value there would
+// stay for good: it is reported, counts as absent, and start-up goes on.
+TEST(Load, AWrongTypedAskValueOfTheSettingsKeyIsReportedAndStartUpGoesOn)
+{
+    for (const bool subKey : {false, true}) {
+        SCOPED_TRACE(subKey);
+        GameFixture fx;
+        auto form = Start(fx, Quiet + "\"AskDoUCCExportCache\"=\"no\"\n\"ShowAllMessages\"=dword:00000001\n"
+                                  + (subKey ? "\n" + GD + "\"AskDoUCCExportCache\"=dword:00000000\n" : ""));
+        ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
+        EXPECT_EQ(fx.Dialogs->Shown[0].Kind, DialogKind::ErrorReport);
+        EXPECT_EQ(fx.Dialogs->Shown[0].Text, "Invalid data type for 'AskDoUCCExportCache'");
+        // The values after it were read, and every later step ran.
+        EXPECT_TRUE(form->miShowAllMessages->isChecked());
+        EXPECT_EQ(form->FAskDoUCCExportCache, !subKey);
+        EXPECT_EQ(form->FGameName, "GD");
+        EXPECT_EQ(form->miDoUCCExportCache->text().toStdString(), "Import Mutators into GD");
+        EXPECT_EQ(form->cmbMod->count(), 1);
+        // Never written there, so the value stays as the user left it.
+        RunAndEnd(*form, [&] { form->miExit->trigger(); });
+        EXPECT_NE(fx.ReadRegistry().find("\"AskDoUCCExportCache\"=\"no\"\n"), std::string::npos);
+    }
+}
+
 // ---- Toggles ----------------------------------------------------------------------------------
 
 TEST(Toggles, EachClickTurnsTheMarkOverAndTheRegistryWaitsForTheExit)

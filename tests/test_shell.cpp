@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,7 +105,7 @@ TEST_F(ShellTest, DoesNotWaitForTheRun)
 TEST_F(ShellTest, FailedStartsGiveWindowsStyleCodes)
 {
     fx.Write("Game/System/notes.bin", "not a program");
-    ::chmod((fx.Game + "System/notes.bin").c_str(), 0755); // executable, but no format exec knows
+    ::chmod((fx.Game + "System/notes.bin").c_str(), 0755); // the execute bit, but not a program
     fx.Write("Game/System/badinterp", "#!/nonexistent/interpreter\n");
     ::chmod((fx.Game + "System/badinterp").c_str(), 0755);
     fx.WriteScript("Game/System/ucc", RecordingScript);
@@ -116,7 +117,7 @@ TEST_F(ShellTest, FailedStartsGiveWindowsStyleCodes)
         {fx.Game + "System/missing", "", 2},
         {fx.Game + "NoSuchFolder/ucc", "", 3},
         {"System/ucc", "", 2},                  // a relative path names nothing
-        {fx.Game + "System/notes.bin", "", 31}, // the exec failure is seen
+        {fx.Game + "System/notes.bin", "", 11}, // not a program: its parameters cannot go anywhere
         {fx.Game + "System/badinterp", "", 2},
         {fx.Game + "System/ucc", fx.Game + "NoSuchFolder", 2},
     };
@@ -165,3 +166,67 @@ TEST(SysErrorMessage, NamesTheFailure)
     }
     EXPECT_NE(SysErrorMessage(2), SysErrorMessage(5));
 }
+
+// Whether a file target is run or handed to the opener: run only a program (an ELF file or a
+// script that starts with "#!") that has the execute bit; parameters never go to the opener.
+struct TargetCase {
+    const char* Name;
+    std::string Content;
+    mode_t Mode;
+    bool Parameters;
+    int Code;    // 42 for a start
+    bool Run;    // the target itself ran
+    bool Opened; // the opener got it
+};
+
+class ShellTargets : public ShellTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(ShellTargets, RunsOnlyExecutablePrograms)
+{
+    const TargetCase& c = GetParam();
+    // The stand-in opener's record appears at once, complete (a rename).
+    fx.WriteScript("bin/xdg-open", "printf '%s\\n' \"$*\" > '" + fx.Root + "opener.part'\nmv '" + fx.Root
+                                       + "opener.part' '" + fx.Root + "opener.log'\n");
+    ::setenv("PATH", (fx.Root + "bin:" + savedPath).c_str(), 1);
+    const std::string target = fx.MakeDir("Game/System") + "/target";
+    if (c.Content == "ELF") {
+        // A real program: a copy of the shell, told to leave a mark.
+        ASSERT_TRUE(std::filesystem::copy_file("/bin/sh", target));
+    } else {
+        fx.Write("Game/System/target", c.Content);
+    }
+    ::chmod(target.c_str(), c.Mode);
+    const std::string parameters = c.Parameters ? "-c \"echo ran >> '" + fx.Root + "ran.log'\"" : "";
+    const int code = shell.ShellExecute("open", target, parameters, fx.Game + "System");
+    EXPECT_EQ(code > 32 ? 42 : code, c.Code);
+    if (c.Run) {
+        EXPECT_TRUE(WaitFor([&] { return fx.Exists("ran.log"); }));
+    }
+    if (c.Opened) {
+        EXPECT_TRUE(WaitFor([&] { return fx.Exists("opener.log"); }));
+    }
+    // A refused start starts nothing at all, so there is nothing to wait for.
+    EXPECT_EQ(fx.Exists("ran.log"), c.Run);
+    EXPECT_EQ(fx.Exists("opener.log"), c.Opened);
+    if (c.Opened) {
+        EXPECT_EQ(fx.Read("opener.log"), target + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, ShellTargets,
+    ::testing::Values(TargetCase{"ScriptWithTheExecuteBit", "#!/bin/sh\necho ran >> ../../ran.log\n", 0755, true, 42,
+                                 true, false},
+                      TargetCase{"ProgramWithTheExecuteBit", "ELF", 0755, true, 42, true, false},
+                      TargetCase{"ProgramWithoutTheExecuteBit", "ELF", 0644, true, 5, false, false},
+                      TargetCase{"ScriptWithoutTheExecuteBit", "#!/bin/sh\n", 0644, true, 5, false, false},
+                      TargetCase{"TextWithTheExecuteBit", "readme\n", 0755, false, 42, false, true},
+                      TargetCase{"TextWithoutTheExecuteBit", "readme\n", 0644, false, 42, false, true},
+                      TargetCase{"TextWithTheExecuteBitGivenParameters", "readme\n", 0755, true, 11, false, false},
+                      TargetCase{"TextGivenParameters", "readme\n", 0644, true, 11, false, false},
+                      TargetCase{"AnExecutableOfNoKnownFormat",
+                                 std::string("\x7f"
+                                             "ELF\x02\x01garbage",
+                                             12),
+                                 0755, true, 11, false, false}),
+    [](const ::testing::TestParamInfo<TargetCase>& param) { return std::string(param.param.Name); });

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,4 +115,44 @@ TEST(WebLinks, AnAddressThatCannotBeOpenedShowsTheSystemsMessage)
     EXPECT_EQ(fx.Dialogs->Shown[0].Type, TMsgDlgType::mtError);
     EXPECT_EQ(fx.Dialogs->Shown[0].Buttons, mbOK);
     EXPECT_EQ(fx.Dialogs->Shown[0].Text, SysErrorMessage(31));
+}
+
+TEST(WebLinks, AReadmeWithTheExecuteBitIsOpenedNotRun)
+{
+    // A game folder on a Windows file system gives every file the execute bit.
+    GameFixture fx;
+    XdgOpenStandIn xdgOpen(fx);
+    auto form = fx.QuietForm();
+    fx.Write("Game/System/GDQuarnel.txt", "readme");
+    ::chmod((fx.Game + "System/GDQuarnel.txt").c_str(), 0755);
+    fx.Dialogs->Shown.clear();
+
+    form->miReadme->trigger();
+
+    EXPECT_TRUE(fx.Dialogs->Shown.empty()) << fx.Dialogs->Shown[0].Text;
+    EXPECT_EQ(xdgOpen.WaitForLines(1), std::vector<std::string>{fx.Game + "System/GDQuarnel.txt"});
+}
+
+TEST(WebLinks, WithoutAnOpenerTheErrorSaysThatNoProgramCanOpenIt)
+{
+    GameFixture fx;
+    auto form = fx.QuietForm();
+    fx.Write("Game/System/GDQuarnel.txt", "readme");
+    ::chmod((fx.Game + "System/GDQuarnel.txt").c_str(), 0755);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fx.MakeDir("empty");
+    ::setenv("PATH", (fx.Root + "empty").c_str(), 1);
+    fx.Dialogs->Shown.clear();
+
+    form->miReadme->trigger();
+    form->miWebsite->trigger();
+    ::setenv("PATH", oldPath.c_str(), 1);
+
+    ASSERT_EQ(fx.Dialogs->Shown.size(), 2u);
+    for (const ShownDialog& box : fx.Dialogs->Shown) {
+        EXPECT_EQ(box.Type, TMsgDlgType::mtError);
+        EXPECT_EQ(box.Text, SysErrorMessage(31));
+        EXPECT_NE(box.Text, std::strerror(ENOEXEC));
+        EXPECT_NE(box.Text.find("program"), std::string::npos) << box.Text;
+    }
 }

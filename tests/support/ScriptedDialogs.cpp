@@ -62,9 +62,17 @@ bool ScriptedDialogs::BrowseForFolder(const std::string& text, std::string& fold
     return TakePath({DialogKind::BrowseForFolder, TMsgDlgType::mtCustom, text, 0, ""}, folder);
 }
 
-bool ScriptedDialogs::SelectDirectory(std::string& folder)
+bool ScriptedDialogs::SelectDirectory(std::string& folder, const TAcceptFolder& accept)
 {
-    return TakePath({DialogKind::SelectDirectory, TMsgDlgType::mtCustom, "", 0, ""}, folder);
+    for (;;) {
+        std::string chosen;
+        if (!TakePath({DialogKind::SelectDirectory, TMsgDlgType::mtCustom, "", 0, ""}, chosen))
+            return false;
+        if (!accept || accept(chosen)) {
+            folder = chosen;
+            return true;
+        }
+    }
 }
 
 bool ScriptedDialogs::PromptForSaveFileName(const std::string& filter, const std::string& defaultExt,

@@ -38,7 +38,9 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowErrorReport(const std::string& text) override;
     bool BrowseForFolder(const std::string& text, std::string& folder) override;
-    bool SelectDirectory(std::string& folder) override;
+    // Each scripted path is one OK of the user's; one that `accept` refuses leaves the dialog open
+    // for the next (recorded again, as the user works on in it).
+    bool SelectDirectory(std::string& folder, const TAcceptFolder& accept) override;
     bool PromptForSaveFileName(const std::string& filter, const std::string& defaultExt,
                                std::string& fileName) override;
 
