@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building GDQuarnel; with --test also those
-# that the test suite needs (the end-to-end test runs the program under a virtual X display).
+# that the test suite needs (tests of keys, focus and layout run on a virtual X display; locales
+# gives localedef, which makes the locale with multi-byte separators that one test needs).
 # fonts-liberation2 holds the faces the windows are drawn in.
 #
 #   scripts/install-deps.sh [--test]
@@ -8,7 +9,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev pkg-config fonts-liberation2)
 if [ "${1:-}" = "--test" ]; then
-    packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool)
+    packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool locales)
     # The format check; clang and libFuzzer's runtime for the short fuzz run.
     packages+=(clang-format clang libclang-rt-14-dev)
 fi
