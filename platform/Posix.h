@@ -89,6 +89,19 @@ TFileContents ReadFileContents(const std::string& path, size_t limit, int extraF
 // Bytes in a bound's text: "64 MiB".
 std::string SizeText(size_t bytes);
 
+enum class TWriters {
+    None,   // no other descriptor holds the file open for writing
+    Some,   // another descriptor does
+    Unknown // the file system or the file's owner allows no lease: nothing can be told
+};
+
+// Whether any other descriptor (in any process) holds the file of `fd` open for writing: a read
+// lease is taken and at once given back. `fd` must be open for reading only.
+TWriters OtherWriters(int fd);
+
+// A new read-only descriptor of the same open file (not of whatever its name now names).
+TFd ReopenReadOnly(int fd);
+
 enum class TReplaceResult {
     Replaced, // the new file stands under the target's name
     Changed,  // `stillCurrent` said no: nothing was switched, the temporary file is gone
@@ -101,8 +114,8 @@ struct TReplaceOptions {
     // Called after the new file is written and synced, just before the switch; false leaves the
     // target as it is (TReplaceResult::Changed).
     std::function<bool()> StillCurrent;
-    // When given, receives the new file's descriptor (open for writing, positioned at its end),
-    // so that the caller can add to the file that now stands under the target's name.
+    // When given, receives the new file's descriptor (open for reading and appending), so that
+    // the caller can add to the file that now stands under the target's name.
     TFd* Written = nullptr;
 };
 

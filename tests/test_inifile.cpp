@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/Fixture.h"
+#include "tests/support/RuleName.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,12 @@ const std::vector<ReadCase> ReadCases = {
     {"a last line without a line end counts", "[Cache]\na=1\nb=2", {"a", "b"}, "b", "2"},
     {"a UTF-8 byte order mark is skipped", "\xEF\xBB\xBF[Cache]\na=1\n", {"a"}, "a", "1"},
     {"names and values end at a NUL byte", std::string("[Cache]\na\0b=1\nc=x\0y\n", 20), {"a", "c"}, "c", "x"},
-    {"bytes that are not UTF-8 are kept", "[Cache]\n\xE9t\xE9=caf\xE9.utx\n", {"\xE9t\xE9"}, "\xC9T\xC9", std::nullopt},
+    {"bytes that are not UTF-8 are kept and fold as Latin-1",
+     "[Cache]\n\xE9t\xE9=caf\xE9.utx\n",
+     {"\xE9t\xE9"},
+     "\xC9T\xC9",
+     "caf\xE9.utx"},
+    {"letters beyond A to Z fold", "[Cache]\n\xC3\x89T\xC3\x89=v\n", {"\xC3\x89T\xC3\x89"}, "\xC3\xA9t\xC3\xA9", "v"},
     {"lines before the first header belong to no section", "a=1\n[Cache]\nb=2\n", {"b"}, "a", std::nullopt},
     {"no section Cache", "[Other]\na=1\n", {}, "a", std::nullopt},
     {"a later header ends the section", "[Cache]\na=1\n[Other]\nb=2\n", {"a"}, "b", std::nullopt},
@@ -91,7 +97,7 @@ TEST_P(IniRead, ListsAndReadsAsTheWindowsFunctions)
     EXPECT_EQ(section.ReadString(c.Key, "<default>"), c.Value.value_or("<default>"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(ReadCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, ::testing::ValuesIn(ReadCases), RuleName<ReadCase>);
 
 TEST(IniRead, NonUtf8KeysMatchByTheirBytes)
 {
@@ -225,7 +231,7 @@ TEST_P(IniDelete, RemovesOneLineAndLeavesEveryOtherByte)
     EXPECT_EQ(std::distance(fs::directory_iterator(fx.Root + "Cache"), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniDelete, ::testing::ValuesIn(DeleteCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniDelete, ::testing::ValuesIn(DeleteCases), RuleName<DeleteCase>);
 
 TEST(IniDelete, EachDeletionTakesTheNextLineOfTheName)
 {

@@ -4,6 +4,7 @@
 #include "platform/Types.h"
 
 #include "tests/support/Fixture.h"
+#include "tests/support/RuleName.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_P(IniTake, AsAReadThenADeletion)
     EXPECT_EQ(fx.Read("One/Cache.ini"), fx.Read("Two/Cache.ini"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniTake, ::testing::ValuesIn(TakeCases));
+INSTANTIATE_TEST_SUITE_P(Rules, IniTake, ::testing::ValuesIn(TakeCases), RuleName<TakeCase>);
 
 TEST(IniTake, AnIndexThatCannotBeRewrittenIsReportedAsADeletionIs)
 {
