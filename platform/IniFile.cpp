@@ -299,11 +299,19 @@ void CheckRewritable(const std::string& path, const std::string& shownPath, cons
 }
 
 // The lines of `image` that the deletions take, each the first remaining line of its key, in file
-// order; taken from image.Names until Restore gives them back.
+// order. With the image's table of names they are taken from it until Restore gives them back; a
+// few keys in a file read for them alone are found by one pass over the section instead.
 class TCutPlan {
 public:
+    static constexpr size_t FewKeys = 8;
+
     TCutPlan(TImage& image, const std::vector<std::string>& keys) : FImage(image)
     {
+        if (!image.Parsed && keys.size() <= FewKeys) {
+            FindByScan(keys);
+            return;
+        }
+        image.Parse(image.Section);
         for (const std::string& key : keys) {
             const size_t name = image.Names.Find(key);
             if (name == TIniNames::None)
@@ -315,11 +323,16 @@ public:
         for (const auto& taken : FTaken)
             FLines.push_back(taken.second);
         std::sort(FLines.begin(), FLines.end());
+        for (size_t line : FLines)
+            FCuts.push_back(image.Lines[line]);
     }
     TCutPlan(const TCutPlan&) = delete;
     TCutPlan& operator=(const TCutPlan&) = delete;
 
-    bool Empty() const { return FLines.empty(); }
+    bool Empty() const { return FCuts.empty(); }
+    // The spans to cut, in file order.
+    const std::vector<TKeySpan>& Cuts() const { return FCuts; }
+    // Their line numbers in the image's table (empty when found by a pass of their own).
     const std::vector<size_t>& Lines() const { return FLines; }
     void Restore()
     {
@@ -329,25 +342,42 @@ public:
     }
 
 private:
+    void FindByScan(const std::vector<std::string>& keys)
+    {
+        std::vector<bool> found(keys.size(), false);
+        size_t left = keys.size();
+        TLineScanner scanner(FImage.Bytes);
+        if (!scanner.EnterSection(FImage.Section))
+            return;
+        for (TIniLine line; left > 0 && scanner.NextKey(line);)
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (!found[i] && SameName(line.Name, keys[i])) {
+                    found[i] = true;
+                    --left;
+                    FCuts.push_back({line.Begin, line.Next});
+                    break;
+                }
+    }
+
     TImage& FImage;
     std::vector<std::pair<size_t, size_t>> FTaken; // name, line
     std::vector<size_t> FLines;
+    std::vector<TKeySpan> FCuts;
 };
 
 // The bytes without the spans of the lines cut (in file order). `joins` receives where, in the
 // result, the bytes before and after each cut now meet.
-std::string Without(const std::string& bytes, const std::vector<TKeySpan>& spans, const std::vector<size_t>& cut,
-                    std::vector<size_t>* joins = nullptr)
+std::string Without(const std::string& bytes, const std::vector<TKeySpan>& cuts, std::vector<size_t>* joins = nullptr)
 {
     std::string result;
     size_t removed = 0;
-    for (size_t line : cut)
-        removed += spans[line].Next - spans[line].Begin;
+    for (const TKeySpan& cut : cuts)
+        removed += cut.Next - cut.Begin;
     result.reserve(bytes.size() - removed);
     size_t from = 0;
-    for (size_t line : cut) {
-        result.append(bytes, from, spans[line].Begin - from);
-        from = spans[line].Next;
+    for (const TKeySpan& cut : cuts) {
+        result.append(bytes, from, cut.Begin - from);
+        from = cut.Next;
         if (joins)
             joins->push_back(result.size());
     }
@@ -360,9 +390,9 @@ std::string WithoutKeys(const std::string& bytes, const std::string& section, co
 {
     TImage image;
     image.Bytes = bytes;
-    image.Parse(section);
+    image.Section = section;
     const TCutPlan plan(image, keys);
-    return Without(image.Bytes, image.Lines, plan.Lines());
+    return Without(image.Bytes, plan.Cuts());
 }
 
 // Keeps the key lines of `image` current once its bytes are `bytes`, the old ones without the cut
@@ -596,50 +626,63 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
     if (keys.empty() || !IsAbsolutePath(shownPath))
         return;
     const std::string path = ResolvePath(shownPath);
-    for (int reads = 0;;) {
+    int reads = 0;
+    const auto readAgain = [&] {
+        if (reads++ >= MaxRereads)
+            throw Exception(CouldNotUpdateText + shownPath);
+        return ReadForRewrite(path, shownPath, image);
+    };
+    // A file read earlier is read again unless the name still stands for it, unchanged.
+    if (image.Fd) {
         struct stat now {};
         if (::lstat(path.c_str(), &now) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
-                image.Forget(); // no file: nothing left to take out
-                return;
-            }
-            throw Exception(CouldNotUpdateText + shownPath);
-        }
-        if (!image.Fd || !SameFile(now, image.Stat)) {
-            if (reads++ >= MaxRereads)
+            if (errno != ENOENT && errno != ENOTDIR)
                 throw Exception(CouldNotUpdateText + shownPath);
-            if (!ReadForRewrite(path, shownPath, image))
-                return;
+            image.Forget(); // no file: nothing left to take out
+            return;
         }
-        image.Parse(section);
+        if (!SameFile(now, image.Stat) && !readAgain())
+            return;
+    } else if (!readAgain()) {
+        return;
+    }
+    for (;;) {
+        if (image.Section != section) {
+            image.Section = section;
+            image.Parsed = false;
+        }
         TCutPlan plan(image, keys);
         if (plan.Empty())
             return;
+        // The rules are checked on the name as it stands now (a change of mode keeps the times).
+        struct stat now {};
+        const bool there = ::lstat(path.c_str(), &now) == 0;
         try {
-            CheckRewritable(path, shownPath, image.Stat);
+            CheckRewritable(path, shownPath, there ? now : image.Stat);
         } catch (...) {
             plan.Restore();
             throw;
         }
         std::vector<size_t> joins;
-        const std::string content = Without(image.Bytes, image.Lines, plan.Lines(), &joins);
+        const std::string content = Without(image.Bytes, plan.Cuts(), &joins);
         TSwitch sw = SwitchIn(path, image, content, true);
-        if (sw.Result == TSwitchResult::Changed || sw.Result == TSwitchResult::Failed) {
+        if (sw.Result == TSwitchResult::Failed) {
             plan.Restore();
-            if (sw.Result == TSwitchResult::Failed || reads >= MaxRereads)
-                throw Exception(CouldNotUpdateText + shownPath);
-            image.Fd.Reset(); // read it again
+            throw Exception(CouldNotUpdateText + shownPath);
+        }
+        if (sw.Result == TSwitchResult::Changed) {
+            plan.Restore();
+            if (!readAgain())
+                return;
             continue;
         }
         switched = true;
         // An old file rewritten in place: its present bytes with the same deletions, then what others
         // appended to ours. Later rounds merge a rewrite of our own file, which has no such lines.
-        for (int merges = 0; sw.Result == TSwitchResult::Rewritten; ++merges) {
-            if (merges >= MaxMerges)
-                break;
+        for (int merges = 0; sw.Result == TSwitchResult::Rewritten && merges < MaxMerges; ++merges) {
             const std::string merged = (merges == 0 ? WithoutKeys(sw.OldNow, section, keys) : sw.OldNow) + sw.Foreign;
-            TImage current = std::move(sw.Now);
-            sw = SwitchIn(path, current, merged, false);
+            TImage ours = std::move(sw.Now);
+            sw = SwitchIn(path, ours, merged, false);
             sw.Exact = false;
         }
         if (sw.Result != TSwitchResult::Settled) {
@@ -647,7 +690,7 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
             throw Exception(CouldNotUpdateText + shownPath);
         }
         // The new file: its key lines are the old ones but the cut, unless others added bytes.
-        const bool keepLines = sw.Exact && ShiftAfterCut(image, plan.Lines(), sw.Now.Bytes, joins);
+        const bool keepLines = sw.Exact && image.Parsed && ShiftAfterCut(image, plan.Lines(), sw.Now.Bytes, joins);
         image.Bytes = std::move(sw.Now.Bytes);
         image.Stat = sw.Now.Stat;
         image.Fd = std::move(sw.Now.Fd);
