@@ -342,14 +342,18 @@ void TRegFile::AppendLines(const std::vector<std::string>& lines)
 void TRegFile::AddKey(std::string_view key)
 {
     std::vector<std::string> lines;
-    if (FLines.empty())
+    // A new file begins with the format's header line; a blank line goes before the section.
+    const bool empty = FLines.empty();
+    if (empty)
         lines.push_back(NewLine(FileHeader));
-    const bool oneLine = FLines.size() + lines.size() == 1;
-    const bool lastBlank = FLines.empty() ? lines.back().empty() || lines.back() == "\r"
-                                          : StripCr(Line(FLines.size() - 1)).empty();
-    if (!lastBlank || oneLine)
+    if (empty || FLines.size() == 1 || !StripCr(Line(FLines.size() - 1)).empty())
         lines.push_back(NewLine(""));
-    lines.push_back(NewLine("[" + std::string(key) + "]"));
+    std::string header;
+    header.reserve(key.size() + 2);
+    header += '[';
+    header += key;
+    header += ']';
+    lines.push_back(NewLine(header));
     AppendLines(lines);
 }
 
