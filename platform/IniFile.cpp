@@ -36,10 +36,7 @@ std::string_view TrimLeft(std::string_view text)
 
 std::string_view TrimRight(std::string_view text)
 {
-    size_t n = text.size();
-    while (n > 0 && IsBlank(text[n - 1]))
-        --n;
-    return text.substr(0, n);
+    return TrimRightIf(text, IsBlank);
 }
 
 std::string_view Trim(std::string_view text)

@@ -16,10 +16,7 @@ bool IsTrimmed(char c)
 
 std::string_view TrimRight(std::string_view text)
 {
-    size_t n = text.size();
-    while (n > 0 && IsTrimmed(text[n - 1]))
-        --n;
-    return text.substr(0, n);
+    return TrimRightIf(text, IsTrimmed);
 }
 
 std::string_view StripCr(std::string_view line)

@@ -19,6 +19,15 @@ std::string AsciiLower(std::string text);
 int CompareTextAscii(const std::string& a, const std::string& b);
 bool SameTextAscii(const std::string& a, const std::string& b);
 bool StartsWith(const std::string& text, const std::string& prefix);
+// The text without the characters at its end for which `blank` holds.
+template <class TBlank>
+std::string_view TrimRightIf(std::string_view text, TBlank blank)
+{
+    size_t n = text.size();
+    while (n > 0 && blank(text[n - 1]))
+        --n;
+    return text.substr(0, n);
+}
 bool EndsWith(const std::string& text, const std::string& suffix);
 
 // ---- The one case rule for every comparison of names and keys ----------------------------------

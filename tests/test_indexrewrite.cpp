@@ -5,6 +5,7 @@
 #include "platform/Types.h"
 
 #include "tests/support/Child.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string NoError = "(no error)";
-
-std::string ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return NoError;
-}
 
 std::vector<std::string> FolderNames(const std::string& folder)
 {

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "tests/support/Child.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 const std::string Key = "SOFTWARE\\Orvandel\\GDQuarnel";
 const std::string Head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n";
-
-std::string ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::string TRegFileHex(char b)
 {

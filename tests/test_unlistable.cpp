@@ -6,6 +6,7 @@
 #include "platform/Types.h"
 
 #include "tests/support/Child.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/Wait.h"
 
@@ -17,16 +18,6 @@
 #include <functional>
 
 namespace {
-
-std::string ErrorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Runs `check` as an unprivileged user: here when this run is one, else in a new run as 65534.
 void AsUnprivileged(const std::function<void()>& check)
