@@ -711,15 +711,12 @@ void TIniNames::Reserve(size_t lines)
 size_t TIniNames::Add(std::string_view name)
 {
     const size_t line = FNameOf.size();
-    auto found = FByName.find(name);
-    size_t number = 0;
-    if (found == FByName.end()) {
-        number = FFirst.size();
-        FByName.emplace(std::string(name), number);
+    const auto [entry, added] = FByName.emplace(std::string(name), FFirst.size());
+    const size_t number = entry->second;
+    if (added) {
         FFirst.push_back(line);
         FLast.push_back(line);
     } else {
-        number = found->second;
         FNextSame[FLast[number]] = line;
         if (FFirst[number] == None)
             FFirst[number] = line;

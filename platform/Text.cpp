@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 QString ToDisplay(const std::string& bytes)
 {
@@ -317,21 +318,18 @@ bool EndsWithName(std::string_view text, std::string_view part)
 
 size_t TNameHash::operator()(std::string_view name) const
 {
-    // FNV-1a over the folded name's UTF-8 bytes, so that SameName names hash alike.
-    uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](char c) { hash = (hash ^ uint8_t(c)) * 1099511628211ull; };
-    size_t i = 0;
-    for (; i < name.size() && IsAscii(name[i]); ++i)
-        add(FoldAscii(name[i]));
-    if (i < name.size()) {
-        TFoldedReader reader(name, i);
-        std::string bytes;
-        for (char32_t code = 0; reader.Next(code);) {
-            bytes.clear();
-            AppendUtf8(bytes, code);
-            for (char c : bytes)
-                add(c);
+    // The hash of the folded name's UTF-8 bytes, so that SameName names hash alike. A short
+    // ASCII name is folded on the stack, with no branch per byte.
+    char folded[128];
+    if (name.size() <= sizeof folded) {
+        unsigned char all = 0;
+        for (size_t i = 0; i < name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            all |= c;
+            folded[i] = char(c + ((unsigned(c - 'A') < 26u) << 5));
         }
+        if (all < 0x80)
+            return std::hash<std::string_view>{}(std::string_view(folded, name.size()));
     }
-    return size_t(hash);
+    return std::hash<std::string_view>{}(FoldName(name));
 }
