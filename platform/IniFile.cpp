@@ -346,6 +346,13 @@ private:
         TLineScanner scanner(FImage.Bytes);
         if (!scanner.EnterSection(FImage.Section))
             return;
+        if (keys.size() == 1) {
+            // One key: lines that cannot be its line are passed over unread.
+            TIniLine line;
+            if (scanner.FindKey(keys.front(), line))
+                FCuts.push_back({line.Begin, line.Next});
+            return;
+        }
         for (TIniLine line; left > 0 && scanner.NextKey(line);)
             for (size_t i = 0; i < keys.size(); ++i)
                 if (!found[i] && SameName(line.Name, keys[i])) {
@@ -456,7 +463,8 @@ bool ReadWhole(int fd, std::string& bytes)
 // Switches `content` in under the index's name in place of `old`, then carries into the new file
 // whatever others add to the old one, until no other descriptor holds it open for writing.
 // `strict`: the old file must still be what was read (it may have grown); else only the same file.
-TSwitch SwitchIn(const std::string& path, TImage& old, const std::string& content, bool strict)
+// Once the new file stands, `content` may have been moved into the result.
+TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, bool strict)
 {
     TSwitch result;
     TFd written;
@@ -583,7 +591,8 @@ TSwitch SwitchIn(const std::string& path, TImage& old, const std::string& conten
     }
     result.Exact = !inPlace && uint64_t(st.st_size) == content.size() + carried.size();
     if (result.Exact) {
-        now.Bytes = content + carried;
+        now.Bytes = std::move(content);
+        now.Bytes += carried;
         result.Exact = carried.empty();
     } else if (!ReadWhole(written.Get(), now.Bytes)) {
         result.Result = TSwitchResult::Lost;
@@ -661,7 +670,7 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
             throw;
         }
         std::vector<size_t> joins;
-        const std::string content = Without(image.Bytes, plan.Cuts(), &joins);
+        std::string content = Without(image.Bytes, plan.Cuts(), &joins);
         TSwitch sw = SwitchIn(path, image, content, true);
         if (sw.Result == TSwitchResult::Failed) {
             plan.Restore();
@@ -677,7 +686,7 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
         // An old file rewritten in place: its present bytes with the same deletions, then what others
         // appended to ours. Later rounds merge a rewrite of our own file, which has no such lines.
         for (int merges = 0; sw.Result == TSwitchResult::Rewritten && merges < MaxMerges; ++merges) {
-            const std::string merged = (merges == 0 ? WithoutKeys(sw.OldNow, section, keys) : sw.OldNow) + sw.Foreign;
+            std::string merged = (merges == 0 ? WithoutKeys(sw.OldNow, section, keys) : sw.OldNow) + sw.Foreign;
             TImage ours = std::move(sw.Now);
             sw = SwitchIn(path, ours, merged, false);
             sw.Exact = false;

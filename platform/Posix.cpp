@@ -29,7 +29,8 @@ bool TFd::Close() noexcept
 bool ReadAll(int fd, std::string& bytes, size_t limit)
 {
     const size_t start = bytes.size();
-    size_t chunk = 1 << 16;
+    // As much as the caller made room for (the size it expects), at least 64 KiB.
+    size_t chunk = std::max<size_t>(size_t(1) << 16, bytes.capacity() - bytes.size());
     for (;;) {
         if (bytes.size() - start > limit) {
             errno = EFBIG;
