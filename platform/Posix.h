@@ -9,7 +9,9 @@
 // when the program dies at any point; the sync before it is kept for power loss, where a name
 // switched before the data reached the disk can point at an empty file. The folder itself is not
 // synced: after a power cut the name may still point at the old file, which is whole. Every
-// replace of the platform layer (the registry file and the INI layer) follows this policy.
+// replace of the platform layer (the registry file and the INI layer) follows this policy; the INI
+// layer syncs the new file once more when it has carried into it bytes that another writer added
+// to the old one after the switch.
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -10,7 +10,8 @@
 //   creation, the POSIX toolkit of Posix.h): `bool` (or a result enum) with `errno` telling why.
 // - Questions whose "no" is an answer, not a failure (file and folder tests, attributes, the
 //   case-insensitive name look-up, path resolution, registry opens): `false`, -1 or an empty value;
-//   they never throw. A registry open that fails is the Parts' silent case.
+//   they never throw, but for a file over its bound (the registry's 64 MiB), which raises "Could
+//   not read " with the bound. A registry open that fails is the Parts' silent case.
 // - The shell start: the Windows-style codes that the Parts read (above 32 started; 2, 3, 5, 31).
 // - Dialogs: the user's answer.
 
