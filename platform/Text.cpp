@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 
 QString ToDisplay(const std::string& bytes)
@@ -75,6 +77,12 @@ bool IsAscii(char c)
 char FoldAscii(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// A to Z lowered, any other byte as it is, without a branch.
+unsigned char FoldByte(unsigned char c)
+{
+    return static_cast<unsigned char>(c + ((unsigned(c - 'A') < 26u) << 5));
 }
 
 // The folder search ranks letters as upper case: "_" comes after "Z".
@@ -242,12 +250,48 @@ std::u32string FoldedCodePoints(std::string_view name)
     return codes;
 }
 
+namespace {
+
+constexpr uint64_t HighBits = 0x8080808080808080ull;
+
+uint64_t Word(std::string_view text, size_t at)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+// Eight ASCII bytes with A to Z lowered (bit 5 set where a byte lies in 'A'..'Z').
+uint64_t LowerWord(uint64_t word)
+{
+    const uint64_t aboveZ = word + 0x2525252525252525ull; // high bit: the byte is above 'Z'
+    const uint64_t fromA = word + 0x3F3F3F3F3F3F3F3Full;  // high bit: the byte is 'A' or above
+    return word | (((fromA ^ aboveZ) & HighBits) >> 2);
+}
+
+// How far from the start both names hold the same ASCII text ignoring A to Z, eight bytes at a
+// time; stops before a word in which either holds a byte that is not ASCII, or where they differ.
+size_t SameAsciiWords(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t x = Word(a, i);
+        const uint64_t y = Word(b, i);
+        if (((x | y) & HighBits) != 0 || (x != y && LowerWord(x) != LowerWord(y)))
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
 bool SameName(std::string_view a, std::string_view b)
 {
-    // Plain ASCII: no decoding. A name that ends before the other is never the same: every byte
-    // left stands for at least one more character.
+    // Plain ASCII needs no decoding. A name that ends before the other is never the same: every
+    // byte left stands for at least one more character.
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = SameAsciiWords(a, b); i < n; ++i) {
         const char x = a[i];
         const char y = b[i];
         if (!IsAscii(x) || !IsAscii(y))
@@ -261,7 +305,20 @@ bool SameName(std::string_view a, std::string_view b)
 int CompareNames(std::string_view a, std::string_view b)
 {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    size_t i = 0;
+    // Eight ASCII bytes at a time; the first that differ, ignoring A to Z, decide by their rank.
+    for (; std::endian::native == std::endian::little && i + 8 <= n; i += 8) {
+        const uint64_t x = Word(a, i);
+        const uint64_t y = Word(b, i);
+        if (((x | y) & HighBits) != 0)
+            break;
+        const uint64_t differ = x == y ? 0 : LowerWord(x) ^ LowerWord(y);
+        if (differ != 0) {
+            const size_t at = i + size_t(__builtin_ctzll(differ)) / 8;
+            return RankAscii(a[at]) < RankAscii(b[at]) ? -1 : 1;
+        }
+    }
+    for (; i < n; ++i) {
         const char x = a[i];
         const char y = b[i];
         if (!IsAscii(x) || !IsAscii(y))
@@ -326,7 +383,7 @@ size_t TNameHash::operator()(std::string_view name) const
         for (size_t i = 0; i < name.size(); ++i) {
             const auto c = static_cast<unsigned char>(name[i]);
             all |= c;
-            folded[i] = char(c + ((unsigned(c - 'A') < 26u) << 5));
+            folded[i] = char(FoldByte(c));
         }
         if (all < 0x80)
             return std::hash<std::string_view>{}(std::string_view(folded, name.size()));

@@ -155,3 +155,58 @@ TEST(CaseRuleOrder, PrefixesAndSuffixesFollowTheFoldedNames)
 }
 
 } // namespace
+
+namespace {
+
+// The rule read plainly: the folded code points, letters ranked as upper case.
+int ModelCompare(const std::string& a, const std::string& b)
+{
+    const auto rank = [](char32_t c) { return c >= U'a' && c <= U'z' ? c - 32 : c; };
+    const std::u32string x = FoldedCodePoints(a);
+    const std::u32string y = FoldedCodePoints(b);
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i)
+        if (x[i] != y[i])
+            return rank(x[i]) < rank(y[i]) ? -1 : 1;
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+} // namespace
+
+TEST(CaseRuleOrder, TheFastPathsAgreeWithThePlainReadingOfTheRule)
+{
+    // Names that share long beginnings and differ anywhere, in case or letter, now and then with
+    // a byte or a character that is not ASCII.
+    const std::string pieces[] = {
+        "a", "A", "z", "Z", "_", "-", ".", "0", "\xC3\xA9", "\xC3\x89", "\xE9", "\xE2\x84\xAA", "k"};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const std::string base = "0A1B2C3D4E5F6071829AbCdEf0123456";
+    int checked = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string a = base.substr(0, next() % base.size());
+        std::string b = a;
+        for (std::string* name : {&a, &b}) {
+            for (size_t j = 0; j < name->size(); ++j)
+                if (next() % 4 == 0)
+                    (*name)[j] = char(std::isupper(static_cast<unsigned char>((*name)[j])) ? std::tolower((*name)[j])
+                                                                                           : std::toupper((*name)[j]));
+            const size_t more = next() % 4;
+            for (size_t j = 0; j < more; ++j)
+                *name += pieces[next() % std::size(pieces)];
+        }
+        const int model = ModelCompare(a, b);
+        const int got = CompareNames(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), model) << a << " / " << b;
+        ASSERT_EQ(SameName(a, b), model == 0) << a << " / " << b;
+        ASSERT_EQ(StartsWithName(a + "x", b), FoldedCodePoints(a + "x").rfind(FoldedCodePoints(b), 0) == 0)
+            << a << " / " << b;
+        if (model == 0) {
+            ASSERT_EQ(TNameHash{}(a), TNameHash{}(b)) << a << " / " << b;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 20000);
+}
