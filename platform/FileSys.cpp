@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Paths.h"
+#include "platform/Posix.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -53,21 +54,21 @@ bool StatEntry(const std::string& path, const std::string& name, TSearchRec& rec
 
 bool Less(const TSearchRec& a, const TSearchRec& b)
 {
-    const int c = CompareTextAscii(a.Name, b.Name);
+    const int c = CompareNames(a.Name, b.Name);
     return c != 0 ? c < 0 : a.Name < b.Name;
 }
 
-bool MatchFrom(const char* n, const char* m)
+// Wildcard match with one backtrack point, over bytes or over folded code points.
+template <class TChar, class TSame>
+bool MatchFrom(const TChar* n, const TChar* nEnd, const TChar* m, const TChar* mEnd, TSame same)
 {
-    // Iterative wildcard match with one backtrack point.
-    const char* star = nullptr;
-    const char* resume = nullptr;
-    while (*n) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (*m == '*') {
+    const TChar* star = nullptr;
+    const TChar* resume = nullptr;
+    while (n != nEnd) {
+        if (m != mEnd && *m == TChar('*')) {
             star = m++;
             resume = n;
-        } else if (*m == '?' || (*m && lower(*m) == lower(*n))) {
+        } else if (m != mEnd && (*m == TChar('?') || same(*m, *n))) {
             ++m;
             ++n;
         } else if (star) {
@@ -77,10 +78,70 @@ bool MatchFrom(const char* n, const char* m)
             return false;
         }
     }
-    while (*m == '*')
+    while (m != mEnd && *m == TChar('*'))
         ++m;
-    return *m == 0;
+    return m == mEnd;
 }
+
+bool IsAsciiText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Why a folder could not be listed whole.
+[[noreturn]] void CouldNotList(const std::string& folder)
+{
+    throw Exception(CouldNotReadText + ExcludeTrailingPathDelimiter(folder));
+}
+
+// An open folder, closed once.
+class TFolder {
+public:
+    // Opens `folder`; false when nothing of that name is a folder (an absent folder lists as
+    // empty); raises "Could not read " when it exists but cannot be listed.
+    bool Open(const std::string& folder)
+    {
+        FName = folder;
+        FDir = ::opendir(folder.c_str());
+        if (FDir)
+            return true;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        CouldNotList(FName);
+    }
+    ~TFolder()
+    {
+        if (FDir)
+            ::closedir(FDir);
+    }
+    TFolder() = default;
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    int Fd() const { return ::dirfd(FDir); }
+    // The next entry but "." and ".."; nullptr at the end. A read error raises "Could not read ".
+    const dirent* Next()
+    {
+        for (;;) {
+            errno = 0;
+            const dirent* ent = ::readdir(FDir);
+            if (!ent) {
+                if (errno != 0)
+                    CouldNotList(FName);
+                return nullptr;
+            }
+            const char* name = ent->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            return ent;
+        }
+    }
+    const std::string& Name() const { return FName; }
+
+private:
+    std::string FName;
+    DIR* FDir = nullptr;
+};
 
 } // namespace
 
@@ -103,19 +164,23 @@ std::string FirstNameMatching(const std::string& folder, const std::string& name
     std::string first;
     if (!IsAbsolutePath(folder) || name.empty())
         return first;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* ent = ::readdir(dir)) {
-            // Most names differ in length or first letter: no copy is made for them.
-            const char* entry = ent->d_name;
-            if (std::strlen(entry) != name.size() || (entry[0] | 0x20) != (name[0] | 0x20))
-                continue;
-            const std::string candidate = entry;
-            if (candidate != "." && candidate != ".." && SameTextAscii(candidate, name)
-                && (first.empty() || Less(TSearchRec{candidate}, TSearchRec{first})))
-                first = candidate;
-        }
-        ::closedir(dir);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return first;
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+    const unsigned char lead = static_cast<unsigned char>(name[0]);
+    while (const dirent* ent = ::readdir(dir)) {
+        // Most names differ in their first letter: no copy is made for them.
+        const char* entry = ent->d_name;
+        const unsigned char own = static_cast<unsigned char>(entry[0]);
+        if (own < 0x80 && lead < 0x80 && fold(own) != fold(lead))
+            continue;
+        const std::string_view candidate = entry;
+        if (candidate != "." && candidate != ".." && SameName(candidate, name)
+            && (first.empty() || Less(TSearchRec{std::string(candidate)}, TSearchRec{first})))
+            first = candidate;
     }
+    ::closedir(dir);
     return first;
 }
 
@@ -126,13 +191,13 @@ std::vector<std::string> FindNames(const std::string& pattern)
     const std::string mask = ExtractFileName(pattern);
     if (mask.empty() || !IsAbsolutePath(folder))
         return {};
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* ent = ::readdir(dir)) {
-            std::string name = ent->d_name;
-            if (name != "." && name != ".." && MatchesMask(name, mask))
-                names.push_back(TSearchRec{std::move(name)});
-        }
-        ::closedir(dir);
+    TFolder dir;
+    if (!dir.Open(folder))
+        return {};
+    while (const dirent* ent = dir.Next()) {
+        std::string name = ent->d_name;
+        if (MatchesMask(name, mask))
+            names.push_back(TSearchRec{std::move(name)});
     }
     std::sort(names.begin(), names.end(), Less);
     std::vector<std::string> result;
@@ -147,20 +212,18 @@ std::vector<TSearchRec> ReadDirectory(const std::string& folder)
     std::vector<TSearchRec> entries;
     if (!IsAbsolutePath(folder))
         return entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    TFolder dir;
+    if (!dir.Open(folder))
         return entries;
     // Each entry is looked up relative to the open folder, not by its whole path.
-    const int fd = ::dirfd(dir);
-    while (const dirent* ent = ::readdir(dir)) {
-        const std::string name = ent->d_name;
-        if (name == "." || name == "..")
-            continue;
+    while (const dirent* ent = dir.Next()) {
         TSearchRec rec;
-        if (StatEntryAt(fd, ent->d_name, name, rec))
+        if (StatEntryAt(dir.Fd(), ent->d_name, ent->d_name, rec))
             entries.push_back(std::move(rec));
+        else if (errno != ENOENT)
+            // Only an entry that went away meanwhile may be left out.
+            CouldNotList(folder);
     }
-    ::closedir(dir);
     std::sort(entries.begin(), entries.end(), Less);
     return entries;
 }
@@ -169,7 +232,16 @@ bool MatchesMask(const std::string& name, const std::string& mask)
 {
     if (mask == "*.*" || mask == "*")
         return true;
-    return MatchFrom(name.c_str(), mask.c_str());
+    if (IsAsciiText(name) && IsAsciiText(mask)) {
+        const auto same = [](char a, char b) {
+            return a == b || (a >= 'A' && a <= 'Z' ? char(a + 32) : a) == (b >= 'A' && b <= 'Z' ? char(b + 32) : b);
+        };
+        return MatchFrom(name.data(), name.data() + name.size(), mask.data(), mask.data() + mask.size(), same);
+    }
+    const std::u32string n = FoldedCodePoints(name);
+    const std::u32string m = FoldedCodePoints(mask);
+    return MatchFrom(n.data(), n.data() + n.size(), m.data(), m.data() + m.size(),
+                     [](char32_t a, char32_t b) { return a == b; });
 }
 
 std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attrMask)
@@ -185,7 +257,7 @@ std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attrMask)
         // A plain name: one look-up instead of a folder read.
         TSearchRec rec;
         const std::string path = ResolvePath(folder + mask);
-        if (StatEntry(path, ExtractFileName(path), rec) && (rec.Attr & exclude) == 0 && SameTextAscii(rec.Name, mask))
+        if (StatEntry(path, ExtractFileName(path), rec) && (rec.Attr & exclude) == 0 && SameName(rec.Name, mask))
             found.push_back(std::move(rec));
         return found;
     }
@@ -233,73 +305,73 @@ TDateTime FileAge(const std::string& path)
 
 namespace {
 
+// Copies a regular file to a new name. What stands at either name is looked at before anything is
+// opened, and the source is opened without blocking, so that a pipe or a device is refused and
+// never read from (a FIFO would hold the program until something wrote to it).
 bool CopyContents(const std::string& source, const std::string& target)
 {
     if (!IsAbsolutePath(source) || !IsAbsolutePath(target)) {
         errno = ENOENT;
         return false;
     }
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int saved = S_ISREG(st.st_mode) ? errno : EISDIR;
-        ::close(in);
-        errno = saved;
+    if (::stat(source.c_str(), &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return false;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        const int saved = errno;
-        ::close(in);
-        errno = saved;
+    struct stat existing {};
+    if (::lstat(target.c_str(), &existing) == 0) {
+        errno = EEXIST;
         return false;
     }
+    TFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in)
+        return false;
+    // The file opened is the one looked at: a pipe put in its place meanwhile is not read.
+    struct stat opened {};
+    if (::fstat(in.Get(), &opened) != 0)
+        return false;
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        errno = EINVAL;
+        return false;
+    }
+    TFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, opened.st_mode & 07777));
+    if (!out)
+        return false;
     bool ok = true;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
+    std::string buffer;
+    for (off_t offset = 0; ok;) {
+        buffer.resize(size_t(1) << 16);
+        const ssize_t got = ::pread(in.Get(), buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
             break;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            done += put;
-        }
-        if (!ok)
-            break;
+        buffer.resize(size_t(got));
+        ok = WriteAll(out.Get(), buffer);
+        offset += got;
     }
     if (ok) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
-        ::fchmod(out, st.st_mode & 07777);
+        const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
+        ::futimens(out.Get(), times);
+        ::fchmod(out.Get(), opened.st_mode & 07777);
     }
-    const int saved = errno;
-    if (::close(out) != 0)
+    int saved = errno;
+    // A close can report a write that failed late.
+    if (!out.Close() && ok) {
         ok = false;
-    ::close(in);
+        saved = errno;
+    }
     if (!ok) {
         ::unlink(target.c_str());
         errno = saved ? saved : EIO;
     }
     return ok;
 }
-
-} // namespace
-
-namespace {
 
 } // namespace
 
@@ -336,10 +408,8 @@ bool CopyForMove(const std::string& from, const std::string& to, const struct st
     if (!CopyContents(from, to))
         return false;
     struct stat copied {};
-    const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &copied) == 0 && copied.st_size == st.st_size;
-    if (fd >= 0)
-        ::close(fd);
+    const TFd fd(::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const bool ok = fd && ::fsync(fd.Get()) == 0 && ::fstat(fd.Get(), &copied) == 0 && copied.st_size == st.st_size;
     if (!ok) {
         ::unlink(to.c_str());
         errno = EIO;

@@ -25,27 +25,32 @@ struct TSearchRec {
     TDateTime Time = 0; // last write, local time, seconds cut to even
 };
 
-// All entries of a folder except "." and "..", sorted by name ignoring case, then by bytes.
-// A folder that cannot be read gives an empty list.
+// All entries of a folder except "." and "..", sorted by name ignoring case (CompareNames), then by
+// bytes. No folder of that name gives an empty list; a folder that cannot be listed whole (refused,
+// a read error midway, an entry whose status cannot be read for another reason than that it went
+// away) raises "Could not read " and the folder's path (without a trailing delimiter).
 std::vector<TSearchRec> ReadDirectory(const std::string& folder);
 
 // The first entry of a folder (in ReadDirectory's order) whose name matches `name` ignoring case,
-// from one read of the folder's names; empty when there is none.
+// from one read of the folder's names; empty when there is none or the folder cannot be read.
 std::string FirstNameMatching(const std::string& folder, const std::string& name);
 
-// Wildcard match of one name: '*' and '?', ignoring case; "*.*" matches every name.
+// Wildcard match of one name: '*' and '?' (one character), ignoring case by the one case rule of
+// Text.h; "*.*" matches every name.
 bool MatchesMask(const std::string& name, const std::string& mask);
 
 // The folder search: entries of the pattern's folder whose name matches its last component.
 // An entry is returned when it has none of the bits hidden, system, volume, directory that
 // AttrMask lacks (so 0 gives plain files only, faDirectory adds folders, faAnyFile gives all).
+// Raises as ReadDirectory does.
 std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attrMask);
 
 // The names of every entry of the pattern's folder that matches its last component, whatever its
-// attributes, in ReadDirectory's order; one read of the folder's names.
+// attributes, in ReadDirectory's order; one read of the folder's names. Raises as ReadDirectory.
 std::vector<std::string> FindNames(const std::string& pattern);
 
-// A path names an existing file (not a folder); with wildcards, any file matches.
+// A path names an existing file (not a folder); with wildcards, any file matches (and a folder
+// that cannot be listed raises as ReadDirectory does).
 bool FileExists(const std::string& path);
 // A path names an existing folder.
 bool DirectoryExists(const std::string& path);
@@ -57,7 +62,8 @@ TDateTime UnixTimeToDateTime(time_t seconds);
 TDateTime FileAge(const std::string& path);
 
 // Copies to a target that must not exist; keeps the source's time and permission bits; a failed
-// copy removes its partial target. False on failure (errno set).
+// copy removes its partial target. A source that is not a regular file (a folder, pipe, device) is
+// refused before it is opened (EISDIR, EINVAL), so nothing can block. False on failure (errno set).
 bool CopyFileNoReplace(const std::string& source, const std::string& target);
 // Moves without ever replacing a file; across file systems copies, checks, then deletes the
 // source. Acts on a link itself. False on failure.

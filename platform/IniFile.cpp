@@ -1,16 +1,19 @@
 #include "platform/IniFile.h"
 
 #include "platform/Paths.h"
+#include "platform/Posix.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,10 +36,7 @@ std::string_view TrimLeft(std::string_view text)
 
 std::string_view TrimRight(std::string_view text)
 {
-    size_t n = text.size();
-    while (n > 0 && IsBlank(text[n - 1]))
-        --n;
-    return text.substr(0, n);
+    return TrimRightIf(text, IsBlank);
 }
 
 std::string_view Trim(std::string_view text)
@@ -51,20 +51,14 @@ std::string_view UpToNul(std::string_view text)
     return nul == std::string_view::npos ? text : text.substr(0, nul);
 }
 
-char LowerAscii(char c)
+// Whether a name whose first byte is `a` can be a name whose first byte is `b`: two ASCII
+// characters must be the same letter; anything else may fold alike.
+bool CanBeSameStart(char a, char b)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-// Names match ignoring the case of A to Z.
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (static_cast<unsigned char>(a) >= 0x80 || static_cast<unsigned char>(b) >= 0x80)
+        return true;
+    return lower(a) == lower(b);
 }
 
 enum class TLineKind { Header, Key };
@@ -101,7 +95,7 @@ public:
             const std::string_view rest = TrimLeft(FBytes.substr(begin, end - begin));
             // A key's name begins with the line's first character.
             if (rest.empty() || rest[0] == ';'
-                || (only && !only->empty() && rest[0] != '[' && LowerAscii(rest[0]) != LowerAscii(only->front())))
+                || (only && !only->empty() && rest[0] != '[' && !CanBeSameStart(rest[0], only->front())))
                 continue;
             const std::string_view text = TrimRight(rest);
             if (text[0] == '[') {
@@ -177,116 +171,122 @@ std::string ValueReadAlone(std::string_view value)
     return std::string(value.substr(0, TIniFile::MaxValueLength));
 }
 
-class TFd {
-public:
-    explicit TFd(int fd) : FFd(fd) {}
-    ~TFd()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    int Release()
-    {
-        const int fd = FFd;
-        FFd = -1;
-        return fd;
-    }
+// ---- Reading -------------------------------------------------------------------------------
 
-private:
-    int FFd;
-};
-
-// A file's bytes, read without first clearing the buffer.
-class TBytes {
-public:
-    operator std::string_view() const { return {FData.get(), FSize}; }
-
-    // Reads to the end of the file; `expected` is the size the file had when it was opened.
-    bool ReadAll(int fd, off_t expected)
-    {
-        // One byte more than expected, so that the end of a file that did not grow is seen at once.
-        Reserve(size_t(expected > 0 ? expected : 0) + 1);
-        for (;;) {
-            if (FSize == FCapacity)
-                Reserve(FCapacity * 2);
-            const ssize_t got = ::read(fd, FData.get() + FSize, FCapacity - FSize);
-            if (got == 0)
-                return true;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            FSize += size_t(got);
-        }
-    }
-
-private:
-    void Reserve(size_t capacity)
-    {
-        auto data = std::make_unique_for_overwrite<char[]>(capacity);
-        if (FSize > 0)
-            std::memcpy(data.get(), FData.get(), FSize);
-        FData = std::move(data);
-        FCapacity = capacity;
-    }
-
-    std::unique_ptr<char[]> FData;
-    size_t FSize = 0;
-    size_t FCapacity = 0;
-};
-
-bool WriteAll(int fd, std::string_view bytes)
+// Why the file could not be read, as the user's message.
+[[noreturn]] void ThrowUnreadable(const TFileContents& file, const std::string& shownPath, bool rewriting)
 {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(put);
-    }
-    return true;
+    if (file.Result == TReadResult::TooLarge)
+        throw Exception(FileTooLargeText(shownPath, TIniFile::MaxFileSize));
+    throw Exception((rewriting ? CouldNotUpdateText : CouldNotReadText) + shownPath);
 }
 
-// The file's bytes, or false when there is no file. Only a plain file is read: a folder, a pipe
-// or a device raises "Could not read ".
-bool ReadIndexBytes(const std::string& shownPath, TBytes& bytes)
+// The file's bytes, with the descriptor they were read through; Absent when there is no file.
+// Anything else in its place that is no regular file raises "Could not read "; so does a file over
+// the bound, with the bound.
+TFileContents ReadIndex(const std::string& shownPath)
 {
+    TFileContents file;
+    file.Result = TReadResult::Absent;
     if (!IsAbsolutePath(shownPath))
-        return false;
-    const std::string path = ResolvePath(shownPath);
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        throw Exception(CouldNotReadText + shownPath);
-    }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !bytes.ReadAll(fd.Get(), st.st_size))
-        throw Exception(CouldNotReadText + shownPath);
-    return true;
+        return file;
+    file = ReadFileContents(ResolvePath(shownPath), TIniFile::MaxFileSize);
+    if (file.Result != TReadResult::Read && file.Result != TReadResult::Absent)
+        ThrowUnreadable(file, shownPath, false);
+    return file;
 }
 
-// The index as it stands for a rewrite: a plain file of its own (no link of either kind) that its
-// owner may write. False when there is no file.
-bool OpenForRewrite(const std::string& path, const std::string& shownPath, TBytes& bytes, struct stat& st)
+// ---- The file as last read or written, for a rewrite ----------------------------------------
+
+// Where a key line stands in the file's bytes, its line end included.
+struct TKeySpan {
+    size_t Begin = 0;
+    size_t Next = 0;
+};
+
+} // namespace
+
+struct TIniBatch::TImage {
+    std::string Bytes;
+    struct stat Stat {};
+    TFd Fd;              // read only: what the bytes came through
+    bool LeaseOk = true; // Fd can take a lease
+    std::string Section; // the section whose key lines are below
+    bool Parsed = false;
+    std::vector<TKeySpan> Lines;
+    TIniNames Names;
+
+    void Take(TFileContents&& file)
+    {
+        Bytes = std::move(file.Bytes);
+        Stat = file.Stat;
+        Fd = std::move(file.Fd);
+        LeaseOk = true;
+        Parsed = false;
+    }
+
+    void Forget()
+    {
+        Bytes.clear();
+        Fd.Reset();
+        Stat = {};
+        Parsed = false;
+    }
+
+    void Parse(const std::string& section)
+    {
+        if (Parsed && Section == section)
+            return;
+        Section = section;
+        Lines.clear();
+        Names = TIniNames();
+        TLineScanner scanner(Bytes);
+        if (scanner.EnterSection(section))
+            for (TIniLine line; scanner.NextKey(line);) {
+                Lines.push_back({line.Begin, line.Next});
+                Names.Add(line.Name);
+            }
+        Parsed = true;
+    }
+};
+
+namespace {
+
+using TImage = TIniBatch::TImage;
+
+constexpr int MaxRereads = 8; // reads again of a file changed before the switch
+constexpr int MaxMerges = 3;  // files rewritten in place merged after the switch
+constexpr auto CarryBound = std::chrono::seconds(2);
+constexpr auto FirstBackOff = std::chrono::milliseconds(1);
+constexpr auto LastBackOff = std::chrono::milliseconds(20);
+constexpr int StableChecks = 3; // without leases: this many checks in a row see no change
+
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return false;
-        throw Exception(CouldNotUpdateText + shownPath);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+bool SameContentStatus(const struct stat& a, const struct stat& b)
+{
+    return SameFile(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The index as it stands for a rewrite, read through no link. False when there is no file.
+bool ReadForRewrite(const std::string& path, const std::string& shownPath, TImage& image)
+{
+    TFileContents file = ReadFileContents(path, TIniFile::MaxFileSize, O_NOFOLLOW);
+    if (file.Result == TReadResult::Absent) {
+        image.Forget();
+        return false;
     }
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || !bytes.ReadAll(fd.Get(), st.st_size))
-        throw Exception(CouldNotUpdateText + shownPath);
+    if (file.Result != TReadResult::Read)
+        ThrowUnreadable(file, shownPath, true);
+    image.Take(std::move(file));
     return true;
 }
 
+// A plain file of its own (no link of either kind) that its owner may write, in a folder we may write.
 void CheckRewritable(const std::string& path, const std::string& shownPath, const struct stat& st)
 {
     const std::string folder = ExtractFilePath(path);
@@ -295,128 +295,518 @@ void CheckRewritable(const std::string& path, const std::string& shownPath, cons
         throw Exception(CouldNotUpdateText + shownPath);
 }
 
-bool SameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
+// The lines of `image` that the deletions take, each the first remaining line of its key, in file
+// order. With the image's table of names they are taken from it until Restore gives them back; a
+// few keys in a file read for them alone are found by one pass over the section instead.
+class TCutPlan {
+public:
+    static constexpr size_t FewKeys = 8;
 
-// Puts the new file in the old one's place in one step, and removes the old one. An exchange of
-// the two names, where the file system knows it, spares ext4 the write-out that it starts on a
-// rename over an existing file; elsewhere a plain rename.
-bool SwapIn(const std::string& temp, const std::string& path)
-{
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(temp.c_str());
-        return true;
+    TCutPlan(TImage& image, const std::vector<std::string>& keys) : FImage(image)
+    {
+        if (!image.Parsed && keys.size() <= FewKeys) {
+            FindByScan(keys);
+            return;
+        }
+        image.Parse(image.Section);
+        for (const std::string& key : keys) {
+            const size_t name = image.Names.Find(key);
+            if (name == TIniNames::None)
+                continue;
+            const size_t line = image.Names.TakeFirst(name);
+            if (line != TIniNames::None)
+                FTaken.emplace_back(name, line);
+        }
+        for (const auto& taken : FTaken)
+            FLines.push_back(taken.second);
+        std::sort(FLines.begin(), FLines.end());
+        for (size_t line : FLines)
+            FCuts.push_back(image.Lines[line]);
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    return ::rename(temp.c_str(), path.c_str()) == 0;
-}
+    TCutPlan(const TCutPlan&) = delete;
+    TCutPlan& operator=(const TCutPlan&) = delete;
 
-// The byte ranges [first, second) of the lines to take out, in file order.
-using TCuts = std::vector<std::pair<size_t, size_t>>;
+    bool Empty() const { return FCuts.empty(); }
+    // The spans to cut, in file order.
+    const std::vector<TKeySpan>& Cuts() const { return FCuts; }
+    // Their line numbers in the image's table (empty when found by a pass of their own).
+    const std::vector<size_t>& Lines() const { return FLines; }
+    void Restore()
+    {
+        for (auto it = FTaken.rbegin(); it != FTaken.rend(); ++it)
+            FImage.Names.GiveBack(it->first, it->second);
+        FTaken.clear();
+    }
 
-enum class TReplaced { Done, Changed };
+private:
+    void FindByScan(const std::vector<std::string>& keys)
+    {
+        std::vector<bool> found(keys.size(), false);
+        size_t left = keys.size();
+        TLineScanner scanner(FImage.Bytes);
+        if (!scanner.EnterSection(FImage.Section))
+            return;
+        if (keys.size() == 1) {
+            // One key: lines that cannot be its line are passed over unread.
+            TIniLine line;
+            if (scanner.FindKey(keys.front(), line))
+                FCuts.push_back({line.Begin, line.Next});
+            return;
+        }
+        for (TIniLine line; left > 0 && scanner.NextKey(line);)
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (!found[i] && SameName(line.Name, keys[i])) {
+                    found[i] = true;
+                    --left;
+                    FCuts.push_back({line.Begin, line.Next});
+                    break;
+                }
+    }
 
-// Writes the file's bytes but the cuts beside the file and renames them over it, when the file is
-// still the one that was read. The old file stays whole on every failure. The rename is atomic;
-// nothing is synced to the disk.
-TReplaced ReplaceFile(const std::string& path, const std::string& shownPath, const struct stat& old,
-                      std::string_view bytes, const TCuts& cuts)
+    TImage& FImage;
+    std::vector<std::pair<size_t, size_t>> FTaken; // name, line
+    std::vector<size_t> FLines;
+    std::vector<TKeySpan> FCuts;
+};
+
+// The bytes without the spans of the lines cut (in file order). `joins` receives where, in the
+// result, the bytes before and after each cut now meet.
+std::string Without(const std::string& bytes, const std::vector<TKeySpan>& cuts, std::vector<size_t>* joins = nullptr)
 {
-    std::string temp = ExtractFilePath(path) + "." + ExtractFileName(path) + ".XXXXXX";
-    TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.Get() < 0)
-        throw Exception(CouldNotUpdateText + shownPath);
-    bool ok = true;
+    std::string result;
+    size_t removed = 0;
+    for (const TKeySpan& cut : cuts)
+        removed += cut.Next - cut.Begin;
+    result.reserve(bytes.size() - removed);
     size_t from = 0;
-    for (const auto& [begin, next] : cuts) {
-        ok = ok && WriteAll(fd.Get(), bytes.substr(from, begin - from));
-        from = next;
+    for (const TKeySpan& cut : cuts) {
+        result.append(bytes, from, cut.Begin - from);
+        from = cut.Next;
+        if (joins)
+            joins->push_back(result.size());
     }
-    ok = ok && WriteAll(fd.Get(), bytes.substr(from)) && ::fchmod(fd.Get(), old.st_mode & 07777) == 0;
-    ok = ::close(fd.Release()) == 0 && ok;
-    struct stat now {};
-    if (ok && (::lstat(path.c_str(), &now) != 0 || !SameFile(old, now))) {
-        ::unlink(temp.c_str());
-        return TReplaced::Changed;
-    }
-    if (!ok || !SwapIn(temp, path)) {
-        ::unlink(temp.c_str());
-        throw Exception(CouldNotUpdateText + shownPath);
-    }
-    return TReplaced::Done;
+    result.append(bytes, from, std::string::npos);
+    return result;
 }
 
-// Takes out of the file the lines that `choose` gives for its bytes, through a temporary file and
-// a rename. No cut writes nothing; a file that changed meanwhile is read again.
-template <class TChoose>
-void RewriteWithout(const std::string& shownPath, TChoose choose)
+// The bytes with, for each key, the first remaining line of that key taken out.
+std::string WithoutKeys(const std::string& bytes, const std::string& section, const std::vector<std::string>& keys)
 {
-    if (!IsAbsolutePath(shownPath))
+    TImage image;
+    image.Bytes = bytes;
+    image.Section = section;
+    const TCutPlan plan(image, keys);
+    return Without(image.Bytes, plan.Cuts());
+}
+
+// Keeps the key lines of `image` current once its bytes are `bytes`, the old ones without the cut
+// lines: later lines move up. False when the bytes where a cut was now read differently (a CR that
+// now meets an LF makes one line end of two), so that the new bytes must be parsed anew.
+bool ShiftAfterCut(TImage& image, const std::vector<size_t>& cut, const std::string& bytes,
+                   const std::vector<size_t>& joins)
+{
+    for (size_t join : joins)
+        if (join > 0 && join < bytes.size() && bytes[join - 1] == '\r' && bytes[join] == '\n')
+            return false;
+    size_t removed = 0;
+    size_t next = 0;
+    for (size_t line = 0; line < image.Lines.size(); ++line) {
+        TKeySpan& span = image.Lines[line];
+        if (next < cut.size() && cut[next] == line) {
+            // Gone: its name's first line has moved past it for good.
+            removed += span.Next - span.Begin;
+            span = {};
+            ++next;
+            continue;
+        }
+        span.Begin -= std::min(span.Begin, removed);
+        span.Next -= std::min(span.Next, removed);
+    }
+    return true;
+}
+
+// ---- The switch and the carry ---------------------------------------------------------------
+
+enum class TSwitchResult {
+    Changed,   // the name no longer stood for the old file: nothing was switched
+    Failed,    // nothing was switched
+    Settled,   // the new file stands, with every byte others added to the old one
+    Rewritten, // the new file stands, but the old one was rewritten in place meanwhile
+    Lost       // the new file stands, but bytes added to the old one could not be carried
+};
+
+struct TSwitch {
+    TSwitchResult Result = TSwitchResult::Failed;
+    TImage Now;          // Settled, Rewritten: the new file as it stands, with its descriptor
+    std::string OldNow;  // Rewritten: the old file's bytes as the other writer left them
+    std::string Foreign; // Rewritten: what others appended to the new file, in order
+    bool Exact = false;  // Settled: the new file holds exactly the content written
+};
+
+// The whole file through `fd`, at most the index bound.
+bool ReadWhole(int fd, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (uint64_t(st.st_size) > TIniFile::MaxFileSize) {
+        errno = EFBIG;
+        return false;
+    }
+    bytes.resize(size_t(st.st_size));
+    if (!PreadAll(fd, bytes.data(), bytes.size(), 0))
+        return false;
+    return true;
+}
+
+// Switches `content` in under the index's name in place of `old`, then carries into the new file
+// whatever others add to the old one, until no other descriptor holds it open for writing.
+// `strict`: the old file must still be what was read (it may have grown); else only the same file.
+// Once the new file stands, `content` may have been moved into the result.
+TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, bool strict)
+{
+    TSwitch result;
+    TFd written;
+    TReplaceOptions options;
+    options.Mode = old.Stat.st_mode & 07777;
+    options.Sync = true;
+    options.Written = &written;
+    options.StillCurrent = [&] {
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) != 0 || now.st_dev != old.Stat.st_dev || now.st_ino != old.Stat.st_ino)
+            return false;
+        if (!strict)
+            return true;
+        if (now.st_size > old.Stat.st_size)
+            return true; // only grown: the carry below takes the new bytes
+        return SameFile(now, old.Stat);
+    };
+    const std::string_view pieces[] = {content};
+    const TReplaceResult replaced = AtomicReplace(path, pieces, options);
+    if (replaced != TReplaceResult::Replaced) {
+        result.Result = replaced == TReplaceResult::Changed ? TSwitchResult::Changed : TSwitchResult::Failed;
+        return result;
+    }
+
+    // The new file's parts that are ours; anything else in it another writer appended.
+    std::vector<std::pair<off_t, off_t>> ours = {{0, off_t(content.size())}};
+    std::string carried;
+    bool inPlace = false; // the old file shrank: not an append
+    bool lost = false;
+    struct stat seen = old.Stat;
+    bool changed = false; // the old file changed after it was read
+    auto carry = [&] {
+        struct stat st {};
+        if (lost || ::fstat(old.Fd.Get(), &st) != 0 || SameContentStatus(st, seen))
+            return;
+        seen = st;
+        changed = true;
+        const size_t known = old.Bytes.size() + carried.size();
+        if (inPlace || uint64_t(st.st_size) <= known) {
+            inPlace = inPlace || uint64_t(st.st_size) < known;
+            return;
+        }
+        if (uint64_t(st.st_size) > TIniFile::MaxFileSize) {
+            lost = true;
+            return;
+        }
+        std::string piece(size_t(st.st_size) - known, '\0');
+        if (!PreadAll(old.Fd.Get(), piece.data(), piece.size(), off_t(known))) {
+            inPlace = errno == 0; // it ended early: cut meanwhile
+            lost = errno != 0;
+            return;
+        }
+        if (!WriteAll(written.Get(), piece)) {
+            lost = true;
+            return;
+        }
+        const off_t end = ::lseek(written.Get(), 0, SEEK_CUR);
+        ours.emplace_back(end - off_t(piece.size()), end);
+        carried += piece;
+    };
+
+    // Until no other descriptor holds the old file open for writing: with the lease, at once when
+    // none does; without, when nothing changed over a few checks. Either within the bound.
+    const auto deadline = std::chrono::steady_clock::now() + CarryBound;
+    auto backOff = FirstBackOff;
+    int stable = 0;
+    bool leases = old.LeaseOk;
+    for (;;) {
+        bool quiet = false;
+        if (leases) {
+            const TWriters writers = OtherWriters(old.Fd.Get());
+            quiet = writers == TWriters::None;
+            leases = writers != TWriters::Unknown;
+        }
+        const struct stat before = seen;
+        carry();
+        if (!leases)
+            quiet = SameContentStatus(before, seen) && ++stable >= StableChecks;
+        if (!SameContentStatus(before, seen))
+            stable = 0;
+        if (quiet || lost || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(leases ? backOff : FirstBackOff * 2);
+        backOff = std::min<std::chrono::milliseconds>(backOff * 2, LastBackOff);
+    }
+    if (lost) {
+        result.Result = TSwitchResult::Lost;
+        return result;
+    }
+
+    // Appended to, or rewritten in place? Only a file that changed is read again to tell.
+    std::string oldNow;
+    if (changed) {
+        if (!ReadWhole(old.Fd.Get(), oldNow)) {
+            result.Result = TSwitchResult::Lost;
+            return result;
+        }
+        inPlace = inPlace || oldNow.size() < old.Bytes.size() + carried.size()
+                  || oldNow.compare(0, old.Bytes.size(), old.Bytes) != 0
+                  || oldNow.compare(old.Bytes.size(), carried.size(), carried) != 0;
+        if (!inPlace && oldNow.size() > old.Bytes.size() + carried.size()) {
+            // Bytes that came after the last look (the writer had closed): carry them too.
+            const std::string_view rest = std::string_view(oldNow).substr(old.Bytes.size() + carried.size());
+            if (!WriteAll(written.Get(), rest)) {
+                result.Result = TSwitchResult::Lost;
+                return result;
+            }
+            const off_t end = ::lseek(written.Get(), 0, SEEK_CUR);
+            ours.emplace_back(end - off_t(rest.size()), end);
+            carried += rest;
+        }
+    }
+    if (!carried.empty() && ::fdatasync(written.Get()) != 0) {
+        result.Result = TSwitchResult::Lost;
+        return result;
+    }
+
+    // The new file as it stands now, and a read-only descriptor of it for the next rewrite.
+    TImage& now = result.Now;
+    struct stat st {};
+    if (::fstat(written.Get(), &st) != 0) {
+        result.Result = TSwitchResult::Lost;
+        return result;
+    }
+    result.Exact = !inPlace && uint64_t(st.st_size) == content.size() + carried.size();
+    if (result.Exact) {
+        now.Bytes = std::move(content);
+        now.Bytes += carried;
+        result.Exact = carried.empty();
+    } else if (!ReadWhole(written.Get(), now.Bytes)) {
+        result.Result = TSwitchResult::Lost;
+        return result;
+    }
+    now.Stat = st;
+    now.Fd = ReopenReadOnly(written.Get());
+    if (!now.Fd) {
+        now.Fd = std::move(written);
+        now.LeaseOk = false; // our own writing descriptor would always stand in the lease's way
+    }
+    if (inPlace) {
+        result.Result = TSwitchResult::Rewritten;
+        result.OldNow = std::move(oldNow);
+        // What others appended to the new file: everything that is not ours, in order.
+        off_t from = 0;
+        for (const auto& [begin, end] : ours) {
+            if (begin > from && size_t(begin) <= now.Bytes.size())
+                result.Foreign.append(now.Bytes, size_t(from), size_t(begin - from));
+            from = end;
+        }
+        if (size_t(from) < now.Bytes.size())
+            result.Foreign.append(now.Bytes, size_t(from), std::string::npos);
+        return result;
+    }
+    result.Result = TSwitchResult::Settled;
+    return result;
+}
+
+// Takes out of the index, for each key in order, the first remaining line of that key, in one
+// rewrite; `image` is the file as last read or written (empty: read it first) and holds the new
+// file afterwards. No line to take writes nothing. `switched` turns true once the new file stands.
+void RewriteIndex(const std::string& shownPath, const std::string& section, TImage& image,
+                  const std::vector<std::string>& keys, bool& switched)
+{
+    switched = false;
+    if (keys.empty() || !IsAbsolutePath(shownPath))
         return;
     const std::string path = ResolvePath(shownPath);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        TBytes bytes;
-        struct stat st {};
-        if (!OpenForRewrite(path, shownPath, bytes, st))
+    int reads = 0;
+    const auto readAgain = [&] {
+        if (reads++ >= MaxRereads)
+            throw Exception(CouldNotUpdateText + shownPath);
+        return ReadForRewrite(path, shownPath, image);
+    };
+    // A file read earlier is read again unless the name still stands for it, unchanged.
+    if (image.Fd) {
+        struct stat now {};
+        if (::lstat(path.c_str(), &now) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                throw Exception(CouldNotUpdateText + shownPath);
+            image.Forget(); // no file: nothing left to take out
             return;
-        const TCuts cuts = choose(std::string_view(bytes));
-        if (cuts.empty())
+        }
+        if (!SameFile(now, image.Stat) && !readAgain())
             return;
-        CheckRewritable(path, shownPath, st);
-        if (ReplaceFile(path, shownPath, st, bytes, cuts) == TReplaced::Done)
-            return;
+    } else if (!readAgain()) {
+        return;
     }
-    throw Exception(CouldNotUpdateText + shownPath);
+    for (;;) {
+        if (image.Section != section) {
+            image.Section = section;
+            image.Parsed = false;
+        }
+        TCutPlan plan(image, keys);
+        if (plan.Empty())
+            return;
+        // The rules are checked on the name as it stands now (a change of mode keeps the times).
+        struct stat now {};
+        const bool there = ::lstat(path.c_str(), &now) == 0;
+        try {
+            CheckRewritable(path, shownPath, there ? now : image.Stat);
+        } catch (...) {
+            plan.Restore();
+            throw;
+        }
+        std::vector<size_t> joins;
+        std::string content = Without(image.Bytes, plan.Cuts(), &joins);
+        TSwitch sw = SwitchIn(path, image, content, true);
+        if (sw.Result == TSwitchResult::Failed) {
+            plan.Restore();
+            throw Exception(CouldNotUpdateText + shownPath);
+        }
+        if (sw.Result == TSwitchResult::Changed) {
+            plan.Restore();
+            if (!readAgain())
+                return;
+            continue;
+        }
+        switched = true;
+        // An old file rewritten in place: its present bytes with the same deletions, then what others
+        // appended to ours. Later rounds merge a rewrite of our own file, which has no such lines.
+        for (int merges = 0; sw.Result == TSwitchResult::Rewritten && merges < MaxMerges; ++merges) {
+            std::string merged = (merges == 0 ? WithoutKeys(sw.OldNow, section, keys) : sw.OldNow) + sw.Foreign;
+            TImage ours = std::move(sw.Now);
+            sw = SwitchIn(path, ours, merged, false);
+            sw.Exact = false;
+        }
+        if (sw.Result != TSwitchResult::Settled) {
+            image.Forget();
+            throw Exception(CouldNotUpdateText + shownPath);
+        }
+        // The new file: its key lines are the old ones but the cut, unless others added bytes.
+        const bool keepLines = sw.Exact && image.Parsed && ShiftAfterCut(image, plan.Lines(), sw.Now.Bytes, joins);
+        image.Bytes = std::move(sw.Now.Bytes);
+        image.Stat = sw.Now.Stat;
+        image.Fd = std::move(sw.Now.Fd);
+        image.LeaseOk = sw.Now.LeaseOk;
+        image.Parsed = keepLines;
+        return;
+    }
 }
 
 } // namespace
 
-std::string TIniSection::Read(size_t name, const std::string& defaultValue) const
+// ---- Names and sections -------------------------------------------------------------------------
+
+void TIniNames::Reserve(size_t lines)
 {
-    const size_t line = FFirst[name];
-    return line == std::string::npos ? defaultValue : ValueReadAlone(FValues[line]);
+    FNameOf.reserve(lines);
+    FNextSame.reserve(lines);
+    FByName.reserve(lines);
 }
 
-void TIniSection::Forget(size_t name)
+size_t TIniNames::Add(std::string_view name)
 {
-    if (FFirst[name] != std::string::npos)
-        FFirst[name] = FNextSame[FFirst[name]];
+    const size_t line = FNameOf.size();
+    const auto [entry, added] = FByName.emplace(std::string(name), FFirst.size());
+    const size_t number = entry->second;
+    if (added) {
+        FFirst.push_back(line);
+        FLast.push_back(line);
+    } else {
+        FNextSame[FLast[number]] = line;
+        if (FFirst[number] == None)
+            FFirst[number] = line;
+        FLast[number] = line;
+    }
+    FNameOf.push_back(number);
+    FNextSame.push_back(None);
+    return number;
+}
+
+size_t TIniNames::Find(std::string_view name) const
+{
+    const auto found = FByName.find(name);
+    return found == FByName.end() ? None : found->second;
+}
+
+size_t TIniNames::TakeFirst(size_t name)
+{
+    const size_t line = FFirst[name];
+    if (line != None)
+        FFirst[name] = FNextSame[line];
+    return line;
+}
+
+std::string TIniSection::Read(size_t name, const std::string& defaultValue) const
+{
+    const size_t line = name == TIniNames::None ? TIniNames::None : FNames.FirstLeft(name);
+    return line == TIniNames::None ? defaultValue : ValueReadAlone(FValues[line]);
 }
 
 std::string TIniSection::ReadString(const std::string& key, const std::string& defaultValue) const
 {
-    const auto found = FByName.find(AsciiLower(key));
-    return found == FByName.end() ? defaultValue : Read(found->second, defaultValue);
+    return Read(FNames.Find(key), defaultValue);
 }
 
 void TIniSection::ForgetKey(const std::string& key)
 {
-    const auto found = FByName.find(AsciiLower(key));
-    if (found != FByName.end())
-        Forget(found->second);
+    const size_t name = FNames.Find(key);
+    if (name != TIniNames::None)
+        FNames.TakeFirst(name);
 }
 
 std::string TIniSection::ReadStringAt(size_t index, const std::string& defaultValue) const
 {
-    return Read(FNameOf.at(index), defaultValue);
+    return Read(FNames.NameOf(index), defaultValue);
 }
 
 void TIniSection::ForgetKeyAt(size_t index)
 {
-    Forget(FNameOf.at(index));
+    FNames.TakeFirst(FNames.NameOf(index));
 }
+
+TIniSection TIniSection::Build(std::string_view bytes, const std::string& section)
+{
+    TIniSection result;
+    TLineScanner scanner(bytes);
+    if (!scanner.EnterSection(section))
+        return result;
+    std::vector<TIniLine> lines;
+    for (TIniLine line; scanner.NextKey(line);)
+        lines.push_back(line);
+    result.FKeys.reserve(lines.size());
+    result.FValues.reserve(lines.size());
+    result.FNames.Reserve(lines.size());
+    for (const TIniLine& line : lines) {
+        result.FKeys.emplace_back(line.Name);
+        result.FValues.emplace_back(line.Value);
+        result.FNames.Add(line.Name);
+    }
+    return result;
+}
+
+// ---- The INI file ---------------------------------------------------------------------------
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 {
     std::vector<std::string> keys;
-    TBytes bytes;
-    if (!ReadIndexBytes(FFileName, bytes))
+    const TFileContents file = ReadIndex(FFileName);
+    if (file.Result != TReadResult::Read)
         return keys;
-    TLineScanner scanner(bytes);
+    TLineScanner scanner(file.Bytes);
     if (!scanner.EnterSection(section))
         return keys;
     for (TIniLine line; scanner.NextKey(line);)
@@ -427,10 +817,10 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const
 {
-    TBytes bytes;
-    if (!ReadIndexBytes(FFileName, bytes))
+    const TFileContents file = ReadIndex(FFileName);
+    if (file.Result != TReadResult::Read)
         return defaultValue;
-    TLineScanner scanner(bytes);
+    TLineScanner scanner(file.Bytes);
     if (!scanner.EnterSection(section))
         return defaultValue;
     TIniLine line;
@@ -439,41 +829,10 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 
 TIniSection TIniFile::ReadSectionSnapshot(const std::string& section) const
 {
-    TIniSection result;
-    TBytes bytes;
-    if (!ReadIndexBytes(FFileName, bytes))
-        return result;
-    TLineScanner scanner(bytes);
-    if (!scanner.EnterSection(section))
-        return result;
-    std::vector<TIniLine> lines;
-    for (TIniLine line; scanner.NextKey(line);)
-        lines.push_back(line);
-    const size_t count = lines.size();
-    result.FKeys.reserve(count);
-    result.FValues.reserve(count);
-    result.FNextSame.assign(count, std::string::npos);
-    result.FNameOf.reserve(count);
-    result.FByName.reserve(count);
-    std::vector<size_t> lastOfName;
-    std::string lower;
-    for (size_t i = 0; i < count; ++i) {
-        lower.assign(lines[i].Name);
-        for (char& c : lower)
-            c = LowerAscii(c);
-        const auto [entry, added] = result.FByName.try_emplace(lower, result.FFirst.size());
-        if (added) {
-            result.FFirst.push_back(i);
-            lastOfName.push_back(i);
-        } else {
-            result.FNextSame[lastOfName[entry->second]] = i;
-            lastOfName[entry->second] = i;
-        }
-        result.FNameOf.push_back(entry->second);
-        result.FKeys.emplace_back(lines[i].Name);
-        result.FValues.emplace_back(lines[i].Value);
-    }
-    return result;
+    const TFileContents file = ReadIndex(FFileName);
+    if (file.Result != TReadResult::Read)
+        return {};
+    return TIniSection::Build(file.Bytes, section);
 }
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
@@ -483,55 +842,19 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 
 void TIniFile::DeleteKeys(const std::string& section, const std::vector<std::string>& keys)
 {
-    if (keys.empty())
-        return;
-    if (keys.size() == 1) {
-        // One key: the scan stops at its first line.
-        RewriteWithout(FFileName, [&](std::string_view bytes) {
-            TCuts cuts;
-            TLineScanner scanner(bytes);
-            TIniLine line;
-            if (scanner.EnterSection(section) && scanner.FindKey(keys.front(), line))
-                cuts.emplace_back(line.Begin, line.Next);
-            return cuts;
-        });
-        return;
-    }
-    RewriteWithout(FFileName, [&](std::string_view bytes) {
-        // The lines of each name in file order, and how many of them are already taken.
-        std::vector<std::pair<size_t, size_t>> lines;
-        std::unordered_map<std::string, std::pair<std::vector<size_t>, size_t>> byName;
-        TLineScanner scanner(bytes);
-        if (scanner.EnterSection(section))
-            for (TIniLine line; scanner.NextKey(line);) {
-                byName[AsciiLower(std::string(line.Name))].first.push_back(lines.size());
-                lines.emplace_back(line.Begin, line.Next);
-            }
-        std::vector<bool> removed(lines.size(), false);
-        for (const std::string& key : keys) {
-            const auto found = byName.find(AsciiLower(key));
-            if (found == byName.end() || found->second.second >= found->second.first.size())
-                continue;
-            removed[found->second.first[found->second.second++]] = true;
-        }
-        TCuts cuts;
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (removed[i])
-                cuts.push_back(lines[i]);
-        return cuts;
-    });
+    TImage image;
+    bool switched = false;
+    RewriteIndex(FFileName, section, image, keys, switched);
 }
 
 std::string TIniFile::TakeString(const std::string& section, const std::string& key, const std::string& defaultValue)
 {
     if (!IsAbsolutePath(FFileName))
         return defaultValue;
-    const std::string path = ResolvePath(FFileName);
-    TBytes bytes;
-    struct stat st {};
+    TImage image;
     bool opened = false;
     try {
-        opened = OpenForRewrite(path, FFileName, bytes, st);
+        opened = ReadForRewrite(ResolvePath(FFileName), FFileName, image);
     } catch (const Exception&) {
     }
     if (!opened) {
@@ -541,17 +864,16 @@ std::string TIniFile::TakeString(const std::string& section, const std::string& 
             DeleteKey(section, key);
         return value;
     }
-    TLineScanner scanner(bytes);
+    TLineScanner scanner(image.Bytes);
     TIniLine line;
     if (!scanner.EnterSection(section) || !scanner.FindKey(key, line))
         return defaultValue;
     std::string value = ValueReadAlone(line.Value);
     if (value == defaultValue)
         return value;
-    CheckRewritable(path, FFileName, st);
-    // A file that changed since it was read loses the key's first line as it stands now.
-    if (ReplaceFile(path, FFileName, st, bytes, {{line.Begin, line.Next}}) == TReplaced::Changed)
-        DeleteKey(section, key);
+    // The same reading serves the deletion; a file changed since is read again by the rewrite.
+    bool switched = false;
+    RewriteIndex(FFileName, section, image, {key}, switched);
     return value;
 }
 
@@ -569,14 +891,22 @@ void TIniFile::CheckUpdatable() const
     CheckRewritable(path, FFileName, st);
 }
 
+// ---- The batch ------------------------------------------------------------------------------
+
 TIniBatch::TIniBatch(std::string fileName, std::string section)
-    : FFile(std::move(fileName)), FSectionName(std::move(section))
+    : FFile(std::move(fileName)), FSectionName(std::move(section)), FImage(std::make_unique<TImage>())
 {
-    TBytes bytes;
-    FFound = ReadIndexBytes(FFile.FileName(), bytes);
-    if (FFound)
-        FSection = FFile.ReadSectionSnapshot(FSectionName);
+    TFileContents file = ReadIndex(FFile.FileName());
+    FFound = file.Result == TReadResult::Read;
+    if (!FFound)
+        return;
+    FSection = TIniSection::Build(file.Bytes, FSectionName);
+    FImage->Take(std::move(file));
 }
+
+TIniBatch::~TIniBatch() = default;
+TIniBatch::TIniBatch(TIniBatch&&) noexcept = default;
+TIniBatch& TIniBatch::operator=(TIniBatch&&) noexcept = default;
 
 std::string TIniBatch::ReadString(const std::string& key, const std::string& defaultValue) const
 {
@@ -585,25 +915,34 @@ std::string TIniBatch::ReadString(const std::string& key, const std::string& def
 
 void TIniBatch::DeleteKey(const std::string& key)
 {
-    if (FSection.ReadString(key, std::string()).empty() && FSection.ReadString(key, "\x01") == "\x01")
+    const size_t name = FSection.FNames.Find(key);
+    if (name == TIniNames::None || FSection.FNames.FirstLeft(name) == TIniNames::None)
         return;
-    FSection.ForgetKey(key);
+    FSection.FNames.TakeFirst(name);
     FPending.push_back(key);
 }
 
 void TIniBatch::DeleteKeyAt(size_t index)
 {
-    const std::string& key = FSection.Keys().at(index);
-    if (FSection.ReadStringAt(index, "\x01") == "\x01" && FSection.ReadStringAt(index, std::string()).empty())
+    const size_t name = FSection.FNames.NameOf(index);
+    if (FSection.FNames.FirstLeft(name) == TIniNames::None)
         return;
-    FSection.ForgetKeyAt(index);
-    FPending.push_back(key);
+    FSection.FNames.TakeFirst(name);
+    FPending.push_back(FSection.Keys()[index]);
 }
 
 void TIniBatch::Flush()
 {
     if (FPending.empty())
         return;
-    FFile.DeleteKeys(FSectionName, FPending);
+    bool switched = false;
+    try {
+        RewriteIndex(FFile.FileName(), FSectionName, *FImage, FPending, switched);
+    } catch (...) {
+        // Written all the same once the new file stands: they must not be taken a second time.
+        if (switched)
+            FPending.clear();
+        throw;
+    }
     FPending.clear();
 }

@@ -1,5 +1,7 @@
 #include "platform/Posix.h"
 
+#include "platform/Types.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -27,7 +29,8 @@ bool TFd::Close() noexcept
 bool ReadAll(int fd, std::string& bytes, size_t limit)
 {
     const size_t start = bytes.size();
-    size_t chunk = 1 << 16;
+    // As much as the caller made room for (the size it expects), at least 64 KiB.
+    size_t chunk = std::max<size_t>(size_t(1) << 16, bytes.capacity() - bytes.size());
     for (;;) {
         if (bytes.size() - start > limit) {
             errno = EFBIG;
@@ -183,6 +186,26 @@ std::string SizeText(size_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
+std::string FileTooLargeText(const std::string& path, size_t bound)
+{
+    return CouldNotReadText + path + ". The file is larger than " + SizeText(bound) + ".";
+}
+
+TWriters OtherWriters(int fd)
+{
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        return TWriters::None;
+    }
+    return errno == EAGAIN || errno == EWOULDBLOCK ? TWriters::Some : TWriters::Unknown;
+}
+
+TFd ReopenReadOnly(int fd)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return TFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
 TReplaceResult AtomicReplace(const std::string& target, std::span<const std::string_view> pieces,
                              const TReplaceOptions& options)
 {
@@ -190,7 +213,7 @@ TReplaceResult AtomicReplace(const std::string& target, std::span<const std::str
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp = folder + "." + name + ".XXXXXX";
-    TFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    TFd fd(::mkostemp(temp.data(), O_CLOEXEC | O_APPEND));
     if (!fd)
         return TReplaceResult::Failed;
     auto fail = [&temp](TReplaceResult result) {

@@ -9,7 +9,9 @@
 // when the program dies at any point; the sync before it is kept for power loss, where a name
 // switched before the data reached the disk can point at an empty file. The folder itself is not
 // synced: after a power cut the name may still point at the old file, which is whole. Every
-// replace of the platform layer (the registry file and the INI layer) follows this policy.
+// replace of the platform layer (the registry file and the INI layer) follows this policy; the INI
+// layer syncs the new file once more when it has carried into it bytes that another writer added
+// to the old one after the switch.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -89,6 +91,19 @@ TFileContents ReadFileContents(const std::string& path, size_t limit, int extraF
 // Bytes in a bound's text: "64 MiB".
 std::string SizeText(size_t bytes);
 
+enum class TWriters {
+    None,   // no other descriptor holds the file open for writing
+    Some,   // another descriptor does
+    Unknown // the file system or the file's owner allows no lease: nothing can be told
+};
+
+// Whether any other descriptor (in any process) holds the file of `fd` open for writing: a read
+// lease is taken and at once given back. `fd` must be open for reading only.
+TWriters OtherWriters(int fd);
+
+// A new read-only descriptor of the same open file (not of whatever its name now names).
+TFd ReopenReadOnly(int fd);
+
 enum class TReplaceResult {
     Replaced, // the new file stands under the target's name
     Changed,  // `stillCurrent` said no: nothing was switched, the temporary file is gone
@@ -101,8 +116,8 @@ struct TReplaceOptions {
     // Called after the new file is written and synced, just before the switch; false leaves the
     // target as it is (TReplaceResult::Changed).
     std::function<bool()> StillCurrent;
-    // When given, receives the new file's descriptor (open for writing, positioned at its end),
-    // so that the caller can add to the file that now stands under the target's name.
+    // When given, receives the new file's descriptor (open for reading and appending), so that
+    // the caller can add to the file that now stands under the target's name.
     TFd* Written = nullptr;
 };
 

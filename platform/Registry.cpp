@@ -1,21 +1,25 @@
 #include "platform/Registry.h"
 
+#include "platform/Paths.h"
+#include "platform/Posix.h"
+#include "platform/RegistryFile.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-const std::string FileHeader = "REGEDIT4";
+// The largest registry file that is read.
+constexpr size_t MaxRegistryFileSize = size_t(64) << 20;
+// Links followed at most to find the file that a linked registry file stands for.
+constexpr int MaxLinks = 40;
 
 std::string InvalidDataTypeText(const std::string& name)
 {
@@ -35,365 +39,44 @@ const char* RootName(TRootKey root)
     return root == TRootKey::HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_LOCAL_MACHINE";
 }
 
-// "\SOFTWARE\Orvandel\" -> "SOFTWARE\Orvandel"
-std::string TrimKey(const std::string& key)
-{
-    size_t first = key.find_first_not_of('\\');
-    if (first == std::string::npos)
-        return {};
-    size_t last = key.find_last_not_of('\\');
-    return key.substr(first, last - first + 1);
-}
-
-std::string StripCr(const std::string& line)
-{
-    return (!line.empty() && line.back() == '\r') ? line.substr(0, line.size() - 1) : line;
-}
-
-std::string TrimRight(const std::string& text)
-{
-    const size_t end = text.find_last_not_of(" \t\r");
-    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-// A section header "[ROOT\key]": gives the full key path including the root.
-std::optional<std::string> ParseHeader(const std::string& raw)
-{
-    const std::string line = TrimRight(raw);
-    if (line.size() < 3 || line.front() != '[' || line.back() != ']' || line[1] == '-')
-        return std::nullopt;
-    return TrimKey(line.substr(1, line.size() - 2));
-}
-
-// A quoted text from position pos (at the opening quote); REGEDIT4 escapes \\ and \" only.
-std::optional<std::string> ParseQuoted(const std::string& line, size_t& pos)
-{
-    if (pos >= line.size() || line[pos] != '"')
-        return std::nullopt;
-    std::string text;
-    for (++pos; pos < line.size(); ++pos) {
-        const char c = line[pos];
-        if (c == '"') {
-            ++pos;
-            return text;
-        }
-        if (c == '\\' && pos + 1 < line.size() && (line[pos + 1] == '\\' || line[pos + 1] == '"'))
-            ++pos;
-        text += line[pos];
-    }
-    return std::nullopt;
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
-struct TValue {
-    TRegDataType Type = TRegDataType::rdUnknown;
-    std::string Text; // string types
-    uint32_t Number = 0;
-};
-
-std::optional<std::vector<unsigned char>> ParseHexBytes(const std::string& data)
-{
-    std::vector<unsigned char> bytes;
-    std::string digits;
-    auto flush = [&]() -> bool {
-        if (digits.empty())
-            return true;
-        if (digits.size() > 2)
-            return false;
-        bytes.push_back(static_cast<unsigned char>(std::strtoul(digits.c_str(), nullptr, 16)));
-        digits.clear();
-        return true;
-    };
-    for (char c : data) {
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-        else if (c == ',') {
-            if (digits.empty() || !flush())
-                return std::nullopt;
-        } else if (c != ' ' && c != '\t' && c != '\\' && c != '\r' && c != '\n')
-            return std::nullopt;
-        else if (!flush())
-            return std::nullopt;
-    }
-    if (!flush())
-        return std::nullopt;
-    return bytes;
-}
-
-// The data after '=': a value of a known type, or of unknown type when it cannot be read.
-TValue ParseData(const std::string& raw)
-{
-    TValue value;
-    const std::string data = TrimRight(raw);
-    if (!data.empty() && data.front() == '"') {
-        size_t pos = 0;
-        if (auto text = ParseQuoted(data, pos); text && pos == data.size()) {
-            value.Type = TRegDataType::rdString;
-            value.Text = *text;
-        }
-        return value;
-    }
-    const std::string lower = AsciiLower(data);
-    if (StartsWith(lower, "dword:")) {
-        const std::string digits = data.substr(6);
-        if (!digits.empty() && digits.size() <= 8
-            && digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-            value.Type = TRegDataType::rdInteger;
-            value.Number = uint32_t(std::strtoul(digits.c_str(), nullptr, 16));
-        }
-        return value;
-    }
-    struct {
-        const char* Prefix;
-        TRegDataType Type;
-    } const hexKinds[] = {{"hex:", TRegDataType::rdBinary},
-                          {"hex(1):", TRegDataType::rdString},
-                          {"hex(2):", TRegDataType::rdExpandString}};
-    for (const auto& kind : hexKinds) {
-        if (!StartsWith(lower, kind.Prefix))
-            continue;
-        const auto bytes = ParseHexBytes(data.substr(std::string(kind.Prefix).size()));
-        if (!bytes)
-            return value;
-        value.Type = kind.Type;
-        value.Text.assign(bytes->begin(), bytes->end());
-        if (kind.Type != TRegDataType::rdBinary) {
-            const size_t nul = value.Text.find('\0');
-            if (nul != std::string::npos)
-                value.Text.resize(nul);
-        }
-        return value;
-    }
-    return value;
-}
-
-// One value line: its name ("" for the default value) and the data text after '='.
-std::optional<std::pair<std::string, std::string>> ParseValueLine(const std::string& line)
-{
-    size_t pos = 0;
-    std::string name;
-    if (StartsWith(line, "@")) {
-        pos = 1;
-    } else {
-        auto quoted = ParseQuoted(line, pos);
-        if (!quoted || quoted->empty())
-            return std::nullopt;
-        name = *quoted;
-    }
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
-        ++pos;
-    if (pos >= line.size() || line[pos] != '=')
-        return std::nullopt;
-    return std::make_pair(name, line.substr(pos + 1));
-}
-
-std::string HexLine(const std::string& prefix, const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text = prefix;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (i)
-            text += ',';
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-// The file as lines, byte for byte; lines the store cannot read stay as they are.
-struct TRegFile {
-    std::vector<std::string> Lines;
-    bool FinalNewline = true;
-    bool Crlf = false;
-
-    // A value found in a key: its first line and how many lines it spans (hex continuations).
-    struct TPlace {
-        size_t Line = 0;
-        size_t Count = 1;
-        TValue Value;
-        std::string Name; // as it stands in the file
-    };
-
-    // A missing file reads as empty; one that cannot be read gives nothing.
-    static std::optional<TRegFile> Load(const std::string& path)
-    {
-        TRegFile file;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return errno == ENOENT ? std::optional<TRegFile>(file) : std::nullopt;
-        std::string content;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                ::close(fd);
-                return std::nullopt;
-            }
-            if (n == 0)
-                break;
-            content.append(buffer, size_t(n));
-        }
-        ::close(fd);
-        size_t start = 0;
-        while (start < content.size()) {
-            const size_t end = content.find('\n', start);
-            if (end == std::string::npos) {
-                file.Lines.push_back(content.substr(start));
-                file.FinalNewline = false;
-                break;
-            }
-            file.Lines.push_back(content.substr(start, end - start));
-            start = end + 1;
-        }
-        file.Crlf = !file.Lines.empty() && !file.Lines.front().empty() && file.Lines.front().back() == '\r';
-        return file;
-    }
-
-    std::string Text() const
-    {
-        std::string text;
-        for (size_t i = 0; i < Lines.size(); ++i) {
-            text += Lines[i];
-            if (i + 1 < Lines.size() || FinalNewline)
-                text += '\n';
-        }
-        return text;
-    }
-
-    std::string NewLine(const std::string& line) const { return Crlf ? line + '\r' : line; }
-
-    // Calls fn(index, inKey) for every line, inKey telling whether it lies in the section of `key`.
-    template <class Fn>
-    void ForLines(const std::string& key, Fn fn) const
-    {
-        bool inKey = false;
-        for (size_t i = 0; i < Lines.size(); ++i) {
-            if (StartsWith(Lines[i], "[")) {
-                const auto header = ParseHeader(StripCr(Lines[i]));
-                inKey = header && SameTextAscii(*header, key);
-                continue;
-            }
-            fn(i, inKey);
-        }
-    }
-
-    // The key exists when a section names it or one of its sub-keys.
-    bool KeyExists(const std::string& key) const
-    {
-        for (const std::string& line : Lines)
-            if (auto header = ParseHeader(StripCr(line)))
-                if (SameTextAscii(*header, key)
-                    || (header->size() > key.size() && (*header)[key.size()] == '\\'
-                        && SameTextAscii(header->substr(0, key.size()), key)))
-                    return true;
-        return false;
-    }
-
-    // The last line of the value in the key wins, as when the file is imported.
-    std::optional<TPlace> Find(const std::string& key, const std::string& name) const
-    {
-        std::optional<TPlace> found;
-        size_t skip = 0;
-        ForLines(key, [&](size_t i, bool inKey) {
-            if (skip) {
-                --skip;
-                return;
-            }
-            if (!inKey)
-                return;
-            const auto value = ParseValueLine(StripCr(Lines[i]));
-            if (!value)
-                return;
-            std::string data = value->second;
-            size_t count = 1;
-            const bool hex = StartsWith(AsciiLower(data), "hex");
-            while (hex && EndsWith(TrimRight(data), "\\") && i + count < Lines.size()) {
-                data = TrimRight(data);
-                data.pop_back();
-                data += StripCr(Lines[i + count]);
-                ++count;
-            }
-            skip = count - 1;
-            if (SameTextAscii(value->first, name))
-                found = TPlace{i, count, ParseData(data), value->first};
-        });
-        return found;
-    }
-
-    void AddKey(const std::string& key)
-    {
-        if (Lines.empty())
-            Lines.push_back(NewLine(FileHeader));
-        if (!StripCr(Lines.back()).empty() || Lines.size() == 1)
-            Lines.push_back(NewLine(""));
-        Lines.push_back(NewLine("[" + key + "]"));
-        FinalNewline = true;
-    }
-
-    // Sets a value to the data text after '='; a value that exists keeps its name as spelt.
-    void SetValue(const std::string& key, const std::string& name, const std::string& data)
-    {
-        auto lineOf = [&data](const std::string& spelt) { return (spelt.empty() ? "@" : Quote(spelt)) + "=" + data; };
-        if (auto place = Find(key, name)) {
-            const std::string line = lineOf(place->Name);
-            Lines.erase(Lines.begin() + long(place->Line) + 1, Lines.begin() + long(place->Line + place->Count));
-            Lines[place->Line] = NewLine(line);
-            return;
-        }
-        // After the last non-blank line of the key's last section.
-        std::optional<size_t> after;
-        for (size_t i = 0; i < Lines.size(); ++i) {
-            if (auto header = ParseHeader(StripCr(Lines[i])))
-                if (SameTextAscii(*header, key))
-                    after = i;
-        }
-        if (!after) {
-            AddKey(key);
-            after = Lines.size() - 1;
-        }
-        for (size_t i = *after + 1; i < Lines.size() && !StartsWith(Lines[i], "["); ++i)
-            if (!TrimRight(Lines[i]).empty())
-                after = i;
-        Lines.insert(Lines.begin() + long(*after) + 1, NewLine(lineOf(name)));
-        if (*after + 2 == Lines.size())
-            FinalNewline = true;
-    }
-};
-
 std::string ParentFolder(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == 0 ? "/" : (slash == std::string::npos ? std::string() : path.substr(0, slash));
 }
 
-// The path to write: the target of a linked registry file, so the link stays.
-std::string WritePath(const std::string& path)
+// The file that the registry path stands for: the path itself, or where its links lead (which
+// need not exist yet). Empty when the links do not end (a loop).
+std::string WriteTarget(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
+    std::string target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        if (links >= MaxLinks)
+            return {};
+        std::string next(size_t(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+        const ssize_t got = ::readlink(target.c_str(), next.data(), next.size());
+        if (got < 0 || size_t(got) >= next.size())
+            return {};
+        next.resize(size_t(got));
+        target = IsAbsolutePath(next) ? next : ParentFolder(target) + "/" + next;
+    }
 }
 
-// Whether the file could be written: the file itself, or the nearest folder that exists.
-bool CanWrite(const std::string& path)
+bool IsLink(const std::string& path)
 {
-    const std::string target = WritePath(path);
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A file that can be written: the file itself (a regular file whose owner may write it, also for
+// root, in a folder we may write), or, when it does not exist, the nearest folder that exists.
+bool CanWrite(const std::string& target)
+{
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0)
-        // A file whose owner may not write it is read-only, for root too.
         return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 && ::access(target.c_str(), W_OK) == 0
                && ::access(ParentFolder(target).c_str(), W_OK) == 0;
     for (std::string folder = ParentFolder(target); !folder.empty(); folder = ParentFolder(folder)) {
@@ -409,40 +92,43 @@ bool MakeFolders(const std::string& folder)
 {
     struct stat st {};
     if (folder.empty() || ::stat(folder.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) || folder.empty();
+        return folder.empty() || S_ISDIR(st.st_mode);
     if (!MakeFolders(ParentFolder(folder)))
         return false;
     return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-// The whole file through a temporary file and a rename: the old file or the new one, never half.
-bool SaveAtomically(const std::string& path, const std::string& text)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    const std::string target = WritePath(path);
-    const std::string folder = ParentFolder(target);
-    if (!MakeFolders(folder))
-        return false;
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += size_t(n);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The registry file as read once for an open key.
+struct TLoaded {
+    enum class TState { Read, Absent, Unreadable } State = TState::Unreadable;
+    TRegFile File;
+    struct stat Stat {}; // of the file read (a link's target)
+};
+
+// Reads the registry file without blocking, a regular file alone, at most the bound; a larger
+// one raises an error that names the file and the bound.
+TLoaded Load(const std::string& path)
+{
+    TLoaded loaded;
+    TFileContents file = ReadFileContents(path, MaxRegistryFileSize);
+    switch (file.Result) {
+    case TReadResult::Read:
+        loaded.State = TLoaded::TState::Read;
+        loaded.File = TRegFile(std::move(file.Bytes));
+        loaded.Stat = file.Stat;
+        break;
+    case TReadResult::Absent: loaded.State = TLoaded::TState::Absent; break;
+    case TReadResult::TooLarge: throw Exception(FileTooLargeText(path, MaxRegistryFileSize));
+    case TReadResult::NotRegular:
+    case TReadResult::Failed: break;
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    return loaded;
 }
 
 } // namespace
@@ -466,30 +152,91 @@ struct TRegistry::Impl {
     TRootKey Root;
     std::string Key; // full path with the root, "" while no key is open
     bool Writable = false;
+    // A full-access open of a linked file whose target cannot be read (a folder, a loop): every
+    // write fails with its error, rather than the settings going without a word.
+    bool Broken = false;
+    bool Created = false; // the key is still to be made by the first write
+    std::string Path;     // the registry file of this open
+    TLoaded Loaded;
+    // The open key's values, the last line of each name.
+    std::unordered_map<std::string, TRegFile::TPlace, TNameHash, TNameEqual> Values;
 
     std::string FullKey(const std::string& key) const
     {
-        const std::string path = TrimKey(key);
+        const std::string path = std::string(TrimKeyPath(key));
         return path.empty() ? RootName(Root) : std::string(RootName(Root)) + "\\" + path;
     }
 
-    std::optional<TRegFile::TPlace> Find(const std::string& name) const
+    static std::string_view TrimKeyPath(std::string_view key)
+    {
+        const size_t first = key.find_first_not_of('\\');
+        if (first == std::string_view::npos)
+            return {};
+        return key.substr(first, key.find_last_not_of('\\') - first + 1);
+    }
+
+    void IndexValues()
+    {
+        Values.clear();
+        for (TRegFile::TPlace& place : Loaded.File.ValuesOf(Key))
+            Values.insert_or_assign(place.Name, std::move(place));
+    }
+
+    const TRegFile::TPlace* Find(const std::string& name) const
     {
         if (Key.empty())
-            return std::nullopt;
-        auto file = TRegFile::Load(RegistryFilePath());
-        return file ? file->Find(Key, name) : std::nullopt;
+            return nullptr;
+        const auto found = Values.find(std::string_view(name));
+        return found == Values.end() ? nullptr : &found->second;
+    }
+
+    // Writes the whole file with the change, atomically; the target of a linked file is written.
+    bool Save(TRegFile& file)
+    {
+        const std::string target = WriteTarget(Path);
+        if (target.empty())
+            return false;
+        struct stat old {};
+        const bool exists = ::stat(target.c_str(), &old) == 0;
+        if (exists && !S_ISREG(old.st_mode))
+            return false;
+        if (!exists && !IsLink(Path) && !MakeFolders(ParentFolder(target)))
+            return false;
+        const std::string_view pieces[] = {file.Text()};
+        TReplaceOptions options;
+        options.Mode = exists ? old.st_mode & 07777 : 0644;
+        if (AtomicReplace(target, pieces, options) != TReplaceResult::Replaced)
+            return false;
+        struct stat now {};
+        if (::stat(target.c_str(), &now) == 0)
+            Loaded.Stat = now;
+        Loaded.State = TLoaded::TState::Read;
+        return true;
     }
 
     void Write(const std::string& name, const std::string& data)
     {
-        const std::string path = RegistryFilePath();
-        auto file = Key.empty() || !Writable ? std::nullopt : TRegFile::Load(path);
-        if (!file)
+        if (Key.empty() || !Writable || Broken)
             throw Exception(SetDataFailedText(name));
-        file->SetValue(Key, name, data);
-        if (!SaveAtomically(path, file->Text()))
+        // Someone changed the file since this key was opened: the change goes into the file as it is.
+        struct stat now {};
+        const std::string target = WriteTarget(Path);
+        const bool exists = !target.empty() && ::stat(target.c_str(), &now) == 0;
+        if (exists != (Loaded.State == TLoaded::TState::Read) || (exists && !SameFile(now, Loaded.Stat))) {
+            TLoaded again = Load(Path);
+            if (again.State == TLoaded::TState::Unreadable)
+                throw Exception(SetDataFailedText(name));
+            Loaded = std::move(again);
+        }
+        TRegFile file = Loaded.File;
+        if (Created && !file.KeyExists(Key))
+            file.AddKey(Key);
+        file.SetValue(Key, name, data);
+        if (!Save(file))
             throw Exception(SetDataFailedText(name));
+        Loaded.File = std::move(file);
+        Created = false;
+        IndexValues();
     }
 };
 
@@ -503,32 +250,61 @@ TRegistry::~TRegistry() = default;
 bool TRegistry::OpenKeyReadOnly(const std::string& key)
 {
     CloseKey();
-    const auto file = TRegFile::Load(RegistryFilePath());
+    P->Path = RegistryFilePath();
+    P->Loaded = Load(P->Path);
     const std::string full = P->FullKey(key);
-    if (!file || !file->KeyExists(full))
+    if (P->Loaded.State != TLoaded::TState::Read || !P->Loaded.File.KeyExists(full))
         return false;
     P->Key = full;
     P->Writable = false;
+    P->IndexValues();
     return true;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     CloseKey();
-    const std::string path = RegistryFilePath();
-    auto file = TRegFile::Load(path);
+    P->Path = RegistryFilePath();
+    P->Loaded = Load(P->Path);
     const std::string full = P->FullKey(key);
-    if (!file || !CanWrite(path))
-        return false;
-    if (!file->KeyExists(full)) {
-        if (!canCreate)
+    const std::string target = WriteTarget(P->Path);
+    bool broken = false;
+    if (P->Loaded.State == TLoaded::TState::Unreadable) {
+        // A folder, a pipe or a device in the file's place cannot be written. A link that leads
+        // nowhere yet is written through (its target is made); one that leads to something that
+        // is no file, or into a loop, opens, and its writes fail with their error.
+        if (!IsLink(P->Path))
             return false;
-        file->AddKey(full);
-        if (!SaveAtomically(path, file->Text()))
+        struct stat st {};
+        const bool there = !target.empty() && ::lstat(target.c_str(), &st) == 0;
+        if (!target.empty() && !there && errno == ENOENT)
+            P->Loaded.State = TLoaded::TState::Absent;
+        else if (there && S_ISREG(st.st_mode))
             return false;
+        else
+            broken = true;
+        P->Loaded.File = TRegFile();
     }
+    if (!broken && (target.empty() || !CanWrite(target)))
+        return false;
+    const bool exists = P->Loaded.File.KeyExists(full);
+    if (!exists && !canCreate)
+        return false;
     P->Key = full;
     P->Writable = true;
+    P->Broken = broken;
+    if (!exists && !broken) {
+        // The key is made at once, as the registry makes it.
+        TRegFile file = P->Loaded.File;
+        file.AddKey(full);
+        if (!P->Save(file)) {
+            CloseKey();
+            return false;
+        }
+        P->Loaded.File = std::move(file);
+    }
+    P->Created = !exists && broken;
+    P->IndexValues();
     return true;
 }
 
@@ -536,17 +312,20 @@ void TRegistry::CloseKey()
 {
     P->Key.clear();
     P->Writable = false;
+    P->Broken = false;
+    P->Created = false;
+    P->Values.clear();
 }
 
 bool TRegistry::ValueExists(const std::string& name) const
 {
-    return P->Find(name).has_value();
+    return P->Find(name) != nullptr;
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) const
 {
-    const auto place = P->Find(name);
-    return place ? place->Value.Type : TRegDataType::rdUnknown;
+    const TRegFile::TPlace* place = P->Find(name);
+    return place ? P->Loaded.File.ValueAt(*place).Type : TRegDataType::rdUnknown;
 }
 
 bool TRegistry::ReadBool(const std::string& name) const
@@ -556,22 +335,24 @@ bool TRegistry::ReadBool(const std::string& name) const
 
 int32_t TRegistry::ReadInteger(const std::string& name) const
 {
-    const auto place = P->Find(name);
+    const TRegFile::TPlace* place = P->Find(name);
     if (!place)
         throw Exception(GetDataFailedText(name));
-    if (place->Value.Type != TRegDataType::rdInteger)
+    const TRegValue value = P->Loaded.File.ValueAt(*place);
+    if (value.Type != TRegDataType::rdInteger)
         throw Exception(InvalidDataTypeText(name));
-    return int32_t(place->Value.Number);
+    return int32_t(value.Number);
 }
 
 std::string TRegistry::ReadString(const std::string& name) const
 {
-    const auto place = P->Find(name);
+    const TRegFile::TPlace* place = P->Find(name);
     if (!place)
         return {};
-    if (place->Value.Type != TRegDataType::rdString && place->Value.Type != TRegDataType::rdExpandString)
+    TRegValue value = P->Loaded.File.ValueAt(*place);
+    if (value.Type != TRegDataType::rdString && value.Type != TRegDataType::rdExpandString)
         throw Exception(InvalidDataTypeText(name));
-    return place->Value.Text;
+    return std::move(value.Text);
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value)
@@ -593,7 +374,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value)
 {
     // A line break or NUL cannot stand in a quoted string of this format: such text goes as bytes.
     if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-        P->Write(name, HexLine("hex(1):", value + '\0'));
+        P->Write(name, TRegFile::HexData("hex(1):", value + '\0'));
     else
-        P->Write(name, Quote(value));
+        P->Write(name, TRegFile::QuotedData(value));
 }

@@ -2,7 +2,13 @@
 // The registry, kept in one REGEDIT4 text file: $XDG_CONFIG_HOME/GDQuarnel/registry.reg
 // (~/.config when unset). Key and value names ignore case. Read-only opens never write; a
 // full-access open fails when the file cannot be written; every change is written at once,
-// atomically, keeping all other lines.
+// atomically (the sync policy of Posix.h), keeping all other lines. The file is read once per open
+// of a key, without blocking and at most 64 MiB (a larger one raises "Could not read ", its path
+// and the bound); anything but a regular file cannot be read, and its keys cannot be opened. A
+// linked file stays a link: its target is written. A full-access open of a link to something
+// that is not a file (a folder, a device) or of a link loop succeeds, and its writes fail with
+// "Failed to set data for '" name "'", so that the settings are never lost without a word. A
+// write finds the file changed since the open (another writer) and reads it again first.
 
 #include <cstdint>
 #include <memory>

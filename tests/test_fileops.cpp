@@ -1,6 +1,7 @@
 // Move and copy that never replace a file, within one file system and across two.
 
 #include "platform/FileSys.h"
+#include "tests/support/Child.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,4 +216,75 @@ TEST_F(FileOpsTest, AFailedCopyRemovesItsPartialTarget)
     }
     EXPECT_FALSE(fx.Exists("b/part.bin"));
     EXPECT_EQ(fs::file_size(from), 5000u);
+}
+
+namespace {
+
+struct NotAFileSource {
+    const char* Name;
+    std::function<std::string(GameFixture&)> Arrange; // gives the source's path
+};
+
+const NotAFileSource NotAFileSources[] = {
+    {"Fifo",
+     [](GameFixture& fx) {
+         const std::string fifo = fx.MakeDir("Cache") + "/AB12.uxx";
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+         return fifo;
+     }},
+    {"LinkToAFifo",
+     [](GameFixture& fx) {
+         const std::string fifo = fx.MakeDir("Elsewhere") + "/pipe";
+         EXPECT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+         const std::string link = fx.MakeDir("Cache") + "/AB12.uxx";
+         EXPECT_EQ(::symlink(fifo.c_str(), link.c_str()), 0);
+         return link;
+     }},
+    {"LinkToDevZero",
+     [](GameFixture& fx) {
+         const std::string link = fx.MakeDir("Cache") + "/AB12.uxx";
+         EXPECT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+         return link;
+     }},
+};
+
+class CopyOfNoFile : public ::testing::TestWithParam<NotAFileSource> {};
+
+TEST_P(CopyOfNoFile, IsRefusedBeforeAnythingIsOpenedAndNothingBlocks)
+{
+    GameFixture fx;
+    const std::string source = GetParam().Arrange(fx);
+    const std::string target = fx.MakeDir("Maps") + "/Map.rom";
+    // In a child, so that a copy that blocked on the pipe would be seen as such.
+    const std::optional<int> result = RunInChild([&] {
+        errno = 0;
+        if (CopyFileNoReplace(source, target) || errno != EINVAL)
+            return 1;
+        errno = 0;
+        if (CopyFileNoReplaceResolved(source, target) || errno != EINVAL)
+            return 2;
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "1: the copy, 2: the copy of resolved paths";
+    EXPECT_FALSE(fx.Exists("Maps/Map.rom"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CopyOfNoFile, ::testing::ValuesIn(NotAFileSources),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+} // namespace
+
+TEST_F(FileOpsTest, ACopyOntoAFifoIsRefusedWithoutOpeningIt)
+{
+    const std::string from = fx.Write("a/file.bin", "data");
+    const std::string fifo = fx.MakeDir("b") + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::optional<int> result = RunInChild([&] {
+        errno = 0;
+        return !CopyFileNoReplace(from, fifo) && errno == EEXIST ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -155,7 +155,7 @@ TEST(FolderSearch, ReadDirectorySortsByNameIgnoringCaseThenByBytes)
     EXPECT_TRUE(ReadDirectory(fx.Game + "Dir/A").empty()); // a file is no folder
 }
 
-TEST(FolderSearch, CompareTextAsciiFoldsLettersOnly)
+TEST(Text, AsciiComparisonFoldsAToZOnly)
 {
     struct Case {
         const char* A;

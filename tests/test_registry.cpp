@@ -1,10 +1,13 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "tests/support/Child.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,14 +17,11 @@ namespace {
 const std::string Key = "SOFTWARE\\Orvandel\\GDQuarnel";
 const std::string Head = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n";
 
-std::string ErrorOf(const std::function<void()>& fn)
+std::string TRegFileHex(char b)
 {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
+    static const char digits[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(b);
+    return {digits[byte >> 4], digits[byte & 15]};
 }
 
 ino_t InodeOf(const std::string& path)
@@ -292,4 +292,160 @@ TEST(Registry, ALinkedFileStaysALink)
     reg.WriteInteger("FirstRun", 0);
     EXPECT_TRUE(fs::is_symlink(fx.RegistryPath()));
     EXPECT_EQ(fx.Read("elsewhere/settings.reg"), Head + "\"FirstRun\"=dword:00000000\n");
+}
+
+// ---- Files that are not what they seem, large files, a second writer
+
+namespace {
+
+// Runs the opens of the settings key in a child, with a bound on its time and its memory, so that
+// a read that blocked or never ended is seen as such. Gives a mask of the opens that succeeded
+// (1 read-only, 2 full access), or nullopt.
+std::optional<int> OpensInAChild()
+{
+    return RunInChild([] {
+        const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        int opened = 0;
+        TRegistry reg;
+        opened |= reg.OpenKeyReadOnly(Key) ? 1 : 0;
+        opened |= reg.OpenKey(Key, true) ? 2 : 0;
+        return opened;
+    });
+}
+
+} // namespace
+
+TEST(Registry, AFifoInTheFilesPlaceIsAFileThatCannotBeReadAndNothingBlocks)
+{
+    GameFixture fx;
+    fx.MakeDir("config/GDQuarnel");
+    ASSERT_EQ(::mkfifo(fx.RegistryPath().c_str(), 0644), 0);
+    EXPECT_EQ(OpensInAChild(), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fx.RegistryPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(Registry, AFileLinkedToDevZeroIsNotReadAndNothingRunsOutOfMemory)
+{
+    GameFixture fx;
+    fx.MakeDir("config/GDQuarnel");
+    ASSERT_EQ(::symlink("/dev/zero", fx.RegistryPath().c_str()), 0);
+    // Read-only: the key cannot be opened; full access opens, and its writes would fail.
+    EXPECT_EQ(OpensInAChild(), 2);
+}
+
+TEST(Registry, AFileOverTheBoundIsRefusedNamingTheFileAndTheBound)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000000\n");
+    ASSERT_EQ(::truncate(fx.RegistryPath().c_str(), (off_t(64) << 20) + 1), 0);
+    const std::string expected = "Could not read " + fx.RegistryPath() + ". The file is larger than 64 MiB.";
+    TRegistry reg;
+    EXPECT_EQ(ErrorOf([&] { reg.OpenKeyReadOnly(Key); }), expected);
+    EXPECT_EQ(ErrorOf([&] { reg.OpenKey(Key, true); }), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(fx.RegistryPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, (off_t(64) << 20) + 1);
+}
+
+struct BrokenLinkCase {
+    const char* Name;
+    std::function<void(GameFixture&)> Arrange;
+};
+
+const BrokenLinkCase BrokenLinkCases[] = {
+    {"LinkToAFolder",
+     [](GameFixture& fx) {
+         fx.MakeDir("config/GDQuarnel");
+         fs::create_directory_symlink(fx.MakeDir("elsewhere/folder"), fx.RegistryPath());
+     }},
+    {"LinkLoop",
+     [](GameFixture& fx) {
+         fx.MakeDir("config/GDQuarnel");
+         fs::create_symlink(fx.Root + "config/GDQuarnel/other.reg", fx.RegistryPath());
+         fs::create_symlink(fx.RegistryPath(), fx.Root + "config/GDQuarnel/other.reg");
+     }},
+};
+
+class RegistryBrokenLink : public ::testing::TestWithParam<BrokenLinkCase> {};
+
+TEST_P(RegistryBrokenLink, AWriteFailsWithTheErrorOfAFailedWrite)
+{
+    GameFixture fx;
+    const auto form = fx.QuietForm();
+    fs::remove(fx.RegistryPath());
+    GetParam().Arrange(fx);
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyReadOnly(Key));
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("FirstRun", 0); }), "Failed to set data for 'FirstRun'");
+    EXPECT_TRUE(fs::is_symlink(fx.RegistryPath()));
+    // At exit the settings are not lost without a word.
+    EXPECT_EQ(ErrorOf([&] { form->SaveSettingsToReg(); }), "Failed to set data for 'AutoUpdateCheck'");
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheFilesPlace, RegistryBrokenLink, ::testing::ValuesIn(BrokenLinkCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(Registry, ADanglingLinkIsWrittenThroughAndStaysALink)
+{
+    GameFixture fx;
+    fx.MakeDir("config/GDQuarnel");
+    fx.MakeDir("elsewhere");
+    fs::create_symlink(fx.Root + "elsewhere/settings.reg", fx.RegistryPath());
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteInteger("FirstRun", 0);
+    EXPECT_TRUE(fs::is_symlink(fx.RegistryPath()));
+    EXPECT_EQ(fx.Read("elsewhere/settings.reg"), Head + "\"FirstRun\"=dword:00000000\n");
+}
+
+TEST(Registry, AWriteKeepsWhatAnotherWriterChangedSinceTheKeyWasOpened)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    fx.WriteRegistry(Head + "\"FirstRun\"=dword:00000001\n\"ShowAllMessages\"=dword:00000001\n");
+    reg.WriteInteger("FirstRun", 0);
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"FirstRun\"=dword:00000000\n\"ShowAllMessages\"=dword:00000001\n");
+}
+
+TEST(Registry, AContinuationNeverTakesInASectionHeader)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"Blob\"=hex:01,02,\\\n[HKEY_LOCAL_MACHINE\\Other]\n\"Value\"=dword:00000007\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Other"));
+    EXPECT_EQ(reg.ReadInteger("Value"), 7);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(Key));
+    EXPECT_EQ(reg.GetDataType("Blob"), TRegDataType::rdBinary);
+}
+
+TEST(Registry, LongContinuedValuesReadWholeAndWriteBack)
+{
+    GameFixture fx;
+    std::string bytes;
+    std::string text = Head + "\"Long\"=hex:";
+    for (int line = 0; line < 3000; ++line) {
+        for (int i = 0; i < 20; ++i) {
+            const char b = char((line * 20 + i) % 251);
+            bytes += b;
+            text += TRegFileHex(b) + ",";
+        }
+        text += "\\\n  ";
+    }
+    text += "ff\n\"After\"=\"end\"\n";
+    bytes += '\xff';
+    fx.WriteRegistry(text);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_EQ(reg.GetDataType("Long"), TRegDataType::rdBinary);
+    EXPECT_EQ(reg.ReadString("After"), "end");
+    // Replaced by one line, every other line kept.
+    reg.WriteString("Long", "short");
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"Long\"=\"short\"\n\"After\"=\"end\"\n");
+    EXPECT_EQ(bytes.size(), 60001u);
 }

@@ -183,7 +183,8 @@ TEST_F(Validation, CaseIsIgnoredBeyondAToZ)
     const ValidateRun run = Validate();
     EXPECT_TRUE(InCache("\xC3\x84rger.uxx"));
     EXPECT_TRUE(InCache("\xC3\xA4rger-2.uxx"));
-    EXPECT_EQ(run.Lines, (std::vector<std::string>{InIni("\xC3\x84rger.uxx"), InIni("\xC3\xA4rger-2.uxx")}));
+    // By the folded names "ärger-2.uxx" comes before "ärger.uxx".
+    EXPECT_EQ(run.Lines, (std::vector<std::string>{InIni("\xC3\xA4rger-2.uxx"), InIni("\xC3\x84rger.uxx")}));
 }
 
 TEST_F(Validation, AKeyWithoutFileIsLoggedDroppedAndNotListedAsMissing)
