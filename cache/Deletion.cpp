@@ -105,9 +105,9 @@ bool TFormMain::DeleteCacheItem(int Index)
     // by more than one batch.
     if (!name.empty())
         command.BeforeIndexedChange();
-    // 5. A file that another program removed meanwhile fails here.
+    // 5. A file that another program removed meanwhile is not found.
     if (!DeleteFilePermanentResolved(source->Resolved))
-        throw Exception(CouldNotRemoveText(name));
+        throw Exception(FileExists(source->Resolved) ? CouldNotRemoveText(name) : EntryNotFoundText(name));
     command.Deleted(*source);
     // 6. With the next batch.
     const bool taken = !ReadCacheEntry(key, true).empty();

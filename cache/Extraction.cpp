@@ -67,6 +67,17 @@ std::string NotPlainNameText(const std::string& name)
     return "Could not extract \"" + name + "\". The name is not a plain file name.";
 }
 
+// A move or copy that failed: the text of what another program changed meanwhile, when it did
+// (a file now in the destination's place, the cache file gone), else the write's failure.
+std::string WriteFailureText(const std::string& destination, const std::string& source)
+{
+    if (FileExists(destination))
+        return AlreadyExistsText(destination);
+    if (!FileExists(source))
+        return EntryNotFoundText(ExtractFileName(destination));
+    return WriteFailedText(destination);
+}
+
 // A skip is shown only while Show All Messages is on; a failure always.
 void ShowEntryError(TFormMain& form, IDialogs& dialogs, const std::exception& error)
 {
@@ -252,14 +263,14 @@ bool TFormMain::ExtractCacheItem(int Index)
     if (move) {
         command.BeforeIndexedChange();
         if (!MoveFileNoReplaceResolved(source->Resolved, target.Resolved))
-            throw Exception(WriteFailedText(destination));
+            throw Exception(WriteFailureText(destination, source->Resolved));
         command.Moved(*source, target);
         // 10. The index line goes with the next batch, then the line with its key copy.
         const bool taken = !ReadCacheEntry(key, true).empty();
         command.LineDone(Index, taken, name);
     } else {
         if (!CopyFileNoReplaceResolved(source->Resolved, target.Resolved))
-            throw Exception(WriteFailedText(destination));
+            throw Exception(WriteFailureText(destination, source->Resolved));
         command.Copied(*source, target);
     }
     // 11. The import's windows come up with the index written.

@@ -727,8 +727,8 @@ TEST_F(ExtractionTest, ACacheFileRemovedMeanwhileIsThatEntrysFailureAndTheWalkGo
     };
     form->ButtonExtract->click();
     EXPECT_EQ(dialogs->Texts(),
-              (std::vector<std::string>{Warning("mut.u"), "Could not extract \"" + fx.Game
-                                                              + "Textures/b.utx\". Write operation failed."}));
+              (std::vector<std::string>{Warning("mut.u"), "Selected entry \"b.utx\" is not found in the cache folder.  "
+                                                          "You may need to validate your cache."}));
     EXPECT_TRUE(fx.Exists("Game/Textures/a.utx") && fx.Exists("Game/Textures/c.utx") && fx.Exists("Game/System/mut.u"));
     EXPECT_FALSE(fx.Exists("Game/Textures/b.utx"));
     EXPECT_EQ(Index(), "[Cache]\nB=b.utx\n");
@@ -752,8 +752,8 @@ TEST_F(ExtractionTest, ADestinationFileCreatedMeanwhileIsNotOverwritten)
     };
     form->ButtonExtract->click();
     EXPECT_EQ(dialogs->Texts(),
-              (std::vector<std::string>{Warning("mut.u"), "Could not extract \"" + fx.Game
-                                                              + "Textures/a.utx\". Write operation failed."}));
+              (std::vector<std::string>{Warning("mut.u"),
+                                        "Could not extract \"" + fx.Game + "Textures/a.utx\". File Already exists."}));
     EXPECT_EQ(fx.Read("Game/Textures/a.utx"), "the other program's");
     EXPECT_TRUE(InCache("A"));
     EXPECT_EQ(Index(), "[Cache]\nA=a.utx\n");
