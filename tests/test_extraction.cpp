@@ -605,7 +605,7 @@ struct ManyEntries {
     {
         fx.MakeDir("Game/Textures");
         for (int i = 0; i < count; ++i) {
-            char key[8];
+            char key[16];
             std::snprintf(key, sizeof key, "F%03d", i);
             fx.Write("Game/Cache/" + std::string(key) + ".uxx", key);
             fx.SetTime("Game/Cache/" + std::string(key) + ".uxx", T0);
