@@ -230,4 +230,31 @@ void BM_ValidateThroughTheButton(benchmark::State& state)
 BENCHMARK(BM_ValidateThroughTheButton)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateThroughTheButton)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The two passes alone, on the same window and cache, without the question and the results window.
+void BM_ValidatePassesAlone(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    bench::Game game(keys, 10, keys / 10);
+    double commandMs = 0;
+    double floorMs = 0;
+    for (auto _ : state) {
+        floorMs += ValidateFloor(game);
+        game.Restore();
+        bench::SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        const bench::Clock::time_point start = bench::Clock::now();
+        form->FResultsLog = std::make_unique<QStringList>();
+        form->RefreshCacheList(true);
+        form->ValidateCacheFiles();
+        form->FResultsLog.reset();
+        bench::SettleWindow();
+        const double ms = bench::MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        game.Restore();
+    }
+    bench::ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+}
+BENCHMARK(BM_ValidatePassesAlone)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
