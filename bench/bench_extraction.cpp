@@ -1,222 +1,115 @@
-// Extraction of 1,000 selected entries from a cache of 10,000 keys, beside the same job done by hand
-// as a user would type it: a shell loop that runs one mv and one sed -i per entry.
+// Extract and Extract To... of every line of a generated cache, driven through the real window's
+// button with every line selected, each beside the least work the command must do, timed in the
+// same run: the renames (or copies) of the files and one read and one write of the index.
 
-#include "main/FormMain.h"
-#include "main/GameProbes.h"
-#include "platform/FileSys.h"
-#include "platform/IniFile.h"
+#include "bench/BenchGame.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-namespace fs = std::filesystem;
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int CacheKeys = 10000;
-constexpr int SelectedEvery = 10; // every tenth line: 1,000 entries
+using namespace bench;
 
-class SilentDialogs final : public IDialogs {
-public:
-    int Shown = 0;
-    void SetApplicationTitle(const std::string&) override {}
-    TModalResult MessageDlg(const std::string& text, TMsgDlgType, TMsgDlgButtons) override
-    {
-        ++Shown;
-        std::fprintf(stderr, "dialog: %s\n", text.c_str());
-        return TModalResult::mrNo;
-    }
-    void ShowMessage(const std::string&) override { ++Shown; }
-    void ShowErrorReport(const std::string& text) override
-    {
-        ++Shown;
-        std::fprintf(stderr, "error: %s\n", text.c_str());
-    }
-    bool BrowseForFolder(const std::string&, std::string&) override { return false; }
-    bool SelectDirectory(std::string&, const TAcceptFolder&) override { return false; }
-    bool PromptForSaveFileName(const std::string&, const std::string&, std::string&) override { return false; }
-};
-
-void WriteFile(const std::string& path, const std::string& content)
+// The floor of Extract: every cache file renamed into Textures, one read and one write of the index.
+double ExtractFloor(const Game& game)
 {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < game.Keys; ++i)
+        if (game.HasFile(i)
+            && ::rename(game.CacheFile(i).c_str(), (game.Folder + "Textures/" + NameOf(i)).c_str()) != 0)
+            std::fprintf(stderr, "floor: rename failed\n");
+    game.ReadAndWriteIndex("[Cache]\r\n");
+    return MillisecondsSince(start);
 }
 
-std::string KeyOf(int i)
+// The floor of Extract To...: every cache file copied into Out, one read of the index.
+double CopyFloor(const Game& game)
 {
-    char key[40];
-    std::snprintf(key, sizeof key, "%08X%08X%08X%08X", unsigned(i) * 2654435761u, unsigned(i), ~unsigned(i),
-                  unsigned(i) ^ 0x5A5A5A5Au);
-    return key;
+    const Clock::time_point start = Clock::now();
+    char buffer[4096];
+    for (int i = 0; i < game.Keys; ++i) {
+        if (!game.HasFile(i))
+            continue;
+        const int in = ::open(game.CacheFile(i).c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open((game.Folder + "Out/" + NameOf(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                               0644);
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (in < 0 || out < 0 || got < 0 || ::write(out, buffer, size_t(got)) != got)
+            std::fprintf(stderr, "floor: copy failed\n");
+        ::close(in);
+        ::close(out);
+    }
+    benchmark::DoNotOptimize(ReadFile(game.Cache + "Cache.ini").size());
+    return MillisecondsSince(start);
 }
 
-std::string NameOf(int i)
+int FilesIn(const std::string& folder)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "Texture%05d.utx", i);
-    return name;
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+        ++count;
+    return count;
 }
 
-// A game folder with a cache of 10,000 files and their index; removed at the end.
-struct GeneratedGame {
-    std::string Root;
-    std::string Game;
-    GeneratedGame()
-    {
-        char pattern[] = "/tmp/gdq-bench-extract-XXXXXX";
-        Root = std::string(::mkdtemp(pattern)) + "/";
-        Game = Root + "Game/";
-        for (const char* marker : {"System/D3DDrv.int", "System/GD-Offices.int", "System/ZREngine.u"})
-            WriteFile(Game + marker, "x");
-        fs::create_directories(Game + "Textures");
-        fs::create_directories(Game + "Cache");
-        WriteFile(Root + "config/GDQuarnel/registry.reg",
-                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                  "\"AutoUpdateCheck\"=dword:00000000\n\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
-        ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
-        std::string index = "[Cache]\r\n";
-        const std::string data(4096, 'd');
-        for (int i = 0; i < CacheKeys; ++i) {
-            index += KeyOf(i) + "=" + NameOf(i) + "\r\n";
-            std::ofstream(Game + "Cache/" + KeyOf(i) + ".uxx", std::ios::binary) << data;
-        }
-        WriteFile(Game + "Cache/Cache.ini", index);
-    }
-    ~GeneratedGame()
-    {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
-    }
-    GeneratedGame(const GeneratedGame&) = delete;
-    GeneratedGame& operator=(const GeneratedGame&) = delete;
-
-    int Extracted() const
-    {
-        int count = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Game + "Textures"))
-            ++count;
-        return count;
-    }
-};
-
-void BM_ExtractSelectedEntries(benchmark::State& state)
+void BM_ExtractEveryLine(benchmark::State& state)
 {
+    Game game(int(state.range(0)));
+    double commandMs = 0;
+    double floorMs = 0;
     const char* failed = nullptr;
     for (auto _ : state) {
-        state.PauseTiming();
-        int extracted = 0;
-        {
-            GeneratedGame game;
-            TPlatformServices services = TPlatformServices::Real(game.Game + "System/GDQuarnel", DefaultGameProbes());
-            auto dialogs = std::make_unique<SilentDialogs>();
-            SilentDialogs* shown = dialogs.get();
-            services.Dialogs = std::move(dialogs);
-            TFormMain form(std::move(services));
-            form.miShowAllMessages->setChecked(true);
-            for (int line = 0; line < form.ListBoxCache->count(); line += SelectedEvery)
-                form.ListBoxCache->item(line)->setSelected(true);
-            state.ResumeTiming();
-            form.ButtonExtract->click();
-            state.PauseTiming();
-            extracted = game.Extracted();
-            if (extracted != CacheKeys / SelectedEvery || shown->Shown != 0)
-                failed = "extraction did not move every selected entry";
-        }
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(extracted);
+        floorMs += ExtractFloor(game);
+        game.Restore();
+        SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        const Clock::time_point start = Clock::now();
+        form->ButtonExtract->click();
+        SettleWindow();
+        const double ms = MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        if (FilesIn(game.Folder + "Textures") != game.Keys || dialogs->Shown != 0 || form->ListBoxCache->count() == 0
+            || ReadFile(game.Cache + "Cache.ini") != "[Cache]\r\n")
+            failed = "the command did not move every entry, or not only them";
+        game.Restore();
     }
     if (failed)
         state.SkipWithError(failed);
-    state.counters["entries/s"] = benchmark::Counter(double(CacheKeys / SelectedEvery) * double(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
 }
-BENCHMARK(BM_ExtractSelectedEntries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExtractEveryLine)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractEveryLine)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ShellLoopMvAndSed(benchmark::State& state)
+void BM_ExtractToEveryLine(benchmark::State& state)
 {
+    Game game(int(state.range(0)));
+    double commandMs = 0;
+    double floorMs = 0;
     const char* failed = nullptr;
     for (auto _ : state) {
-        state.PauseTiming();
-        int extracted = 0;
-        {
-            GeneratedGame game;
-            std::string list;
-            for (int i = CacheKeys - SelectedEvery; i >= 0; i -= SelectedEvery)
-                list += KeyOf(i) + " " + NameOf(i) + "\n";
-            WriteFile(game.Root + "selected.txt", list);
-            WriteFile(game.Root + "extract.sh", "C='" + game.Game + "Cache'\nD='" + game.Game
-                                                    + "Textures'\n"
-                                                      "while read key name; do\n"
-                                                      "  mv -n \"$C/$key.uxx\" \"$D/$name\"\n"
-                                                      "  sed -i \"/^$key=/d\" \"$C/Cache.ini\"\n"
-                                                      "done < '"
-                                                    + game.Root + "selected.txt'\n");
-            const std::string command = "/bin/sh '" + game.Root + "extract.sh'";
-            state.ResumeTiming();
-            const int status = std::system(command.c_str());
-            state.PauseTiming();
-            extracted = game.Extracted();
-            if (status != 0 || extracted != CacheKeys / SelectedEvery)
-                failed = "the script did not move every selected entry";
-        }
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(extracted);
+        floorMs += CopyFloor(game);
+        game.Restore();
+        SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        dialogs->Folder = game.Folder + "Out";
+        const Clock::time_point start = Clock::now();
+        form->miExtractTo->trigger();
+        SettleWindow();
+        const double ms = MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        if (FilesIn(game.Folder + "Out") != game.Keys || dialogs->Shown != 0
+            || ReadFile(game.Cache + "Cache.ini") != game.IndexText)
+            failed = "the command did not copy every entry, or not only them";
+        game.Restore();
     }
     if (failed)
         state.SkipWithError(failed);
-    state.counters["entries/s"] = benchmark::Counter(double(CacheKeys / SelectedEvery) * double(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
 }
-BENCHMARK(BM_ShellLoopMvAndSed)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// The share of the index: the two look-ups and the one deletion that each extracted entry costs.
-void BM_IndexWorkAlone(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            GeneratedGame game;
-            TIniFile index(game.Game + "Cache/Cache.ini");
-            state.ResumeTiming();
-            for (int i = CacheKeys - SelectedEvery; i >= 0; i -= SelectedEvery) {
-                benchmark::DoNotOptimize(index.ReadString("Cache", KeyOf(i), std::string()));
-                benchmark::DoNotOptimize(index.ReadString("Cache", KeyOf(i), std::string()));
-                index.DeleteKey("Cache", KeyOf(i));
-            }
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_IndexWorkAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The share of the destination test: one test for a name that is not there yet, in a folder
-// that fills up to 1,000 files.
-void BM_DestinationTestsAlone(benchmark::State& state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            GeneratedGame game;
-            const std::string folder = game.Game + "Textures/";
-            state.ResumeTiming();
-            for (int i = 0; i < CacheKeys / SelectedEvery; ++i) {
-                benchmark::DoNotOptimize(FileExists(folder + NameOf(i)));
-                state.PauseTiming();
-                std::ofstream(folder + NameOf(i)) << "x";
-                state.ResumeTiming();
-            }
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_DestinationTestsAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ExtractToEveryLine)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractToEveryLine)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Validation of generated caches: a cache in agreement with its 10,000 keys, and one with 1,000
 // orphan files and 1,000 keys without files, beside one folder read plus one read of the index.
 
+#include "bench/BenchGame.h"
 #include "cache/CacheLines.h"
 #include "main/FormMain.h"
 #include "main/GameProbes.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,5 +176,85 @@ void BM_ValidationSecondPassInAgreement(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ValidationSecondPassInAgreement)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The floor of Validate on a cache of 20,000 keys, 2,000 without files and 2,000 orphans: one read
+// of the cache folder, one read and one write of the index, the 2,000 unlinks.
+double ValidateFloor(const bench::Game& game)
+{
+    const bench::Clock::time_point start = bench::Clock::now();
+    benchmark::DoNotOptimize(ReadDirectory(game.Cache).size());
+    game.ReadAndWriteIndex(game.IndexText);
+    for (int i = 0; i < game.Orphans; ++i)
+        if (::unlink((game.Cache + "Orphan" + std::to_string(i) + ".uxx").c_str()) != 0)
+            std::fprintf(stderr, "floor: unlink failed\n");
+    return bench::MillisecondsSince(start);
+}
+
+// Validate through its button, the results window closed as soon as it is up.
+void BM_ValidateThroughTheButton(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    bench::Game game(keys, 10, keys / 10);
+    double commandMs = 0;
+    double floorMs = 0;
+    const char* failed = nullptr;
+    for (auto _ : state) {
+        floorMs += ValidateFloor(game);
+        game.Restore();
+        bench::SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        const bench::Clock::time_point start = bench::Clock::now();
+        bench::CloseNextModalWindow();
+        form->ButtonValidate->click();
+        bench::SettleWindow();
+        const double ms = bench::MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        int orphansLeft = 0;
+        for (int i = 0; i < game.Orphans; ++i)
+            orphansLeft += fs::exists(game.Cache + "Orphan" + std::to_string(i) + ".uxx") ? 1 : 0;
+        const std::string index = bench::ReadFile(game.Cache + "Cache.ini");
+        const size_t lines = size_t(std::count(index.begin(), index.end(), '\n'));
+        if (orphansLeft != 0 || lines != size_t(1 + game.Files()) || dialogs->Shown != 1)
+            failed = "the command did not drop every missing key and every orphan";
+        game.Restore();
+    }
+    if (failed)
+        state.SkipWithError(failed);
+    bench::ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+}
+BENCHMARK(BM_ValidateThroughTheButton)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateThroughTheButton)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two passes alone, on the same window and cache, without the question and the results window.
+void BM_ValidatePassesAlone(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    bench::Game game(keys, 10, keys / 10);
+    double commandMs = 0;
+    double floorMs = 0;
+    for (auto _ : state) {
+        floorMs += ValidateFloor(game);
+        game.Restore();
+        bench::SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        const bench::Clock::time_point start = bench::Clock::now();
+        form->FResultsLog = std::make_unique<QStringList>();
+        form->RefreshCacheList(true);
+        form->ValidateCacheFiles();
+        form->FResultsLog.reset();
+        bench::SettleWindow();
+        const double ms = bench::MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        game.Restore();
+    }
+    bench::ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+}
+BENCHMARK(BM_ValidatePassesAlone)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,28 +1,91 @@
 #include "cache/CacheLines.h"
 
+#include "platform/DateTime.h"
+#include "platform/FileSys.h"
 #include "platform/Text.h"
 
 #include <QByteArray>
-#include <QItemSelectionModel>
-
 #include <QSignalBlocker>
-#include <algorithm>
-#include <vector>
+
+#include <cmath>
+#include <memory>
 
 namespace {
 constexpr int CacheKeyRole = Qt::UserRole;      // QByteArray: the line's own copy of its CacheKey
 constexpr int CacheLineRole = Qt::UserRole + 1; // QByteArray: the line's text as bytes
+
+const std::string EntryDatePattern = " mm/dd/yy hh:nn:ss";
+const std::string EntryNameSeparator = " - ";
+constexpr int HighestFileNumber = 99;
 
 std::string BytesOf(const QVariant& value)
 {
     const QByteArray bytes = value.toByteArray();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
+
+QByteArray BytesFor(const std::string& text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
 } // namespace
+
+std::string EntryLineText(TDateTime date, const std::string& name)
+{
+    return FormatDateTime(EntryDatePattern, date) + EntryNameSeparator + name;
+}
+
+std::string MissingFileLineText(const std::string& name)
+{
+    return MissingFileLinePrefix + name;
+}
+
+bool MoreThanFiveMinutesApart(TDateTime a, TDateTime b)
+{
+    return std::trunc(std::fabs(a - b) * 1440.0) > 5.0;
+}
+
+bool TCacheLineGrouping::SeparatorBefore(TDateTime date)
+{
+    const bool separator = FPrevious && MoreThanFiveMinutesApart(date, *FPrevious);
+    FPrevious = date;
+    return separator;
+}
 
 std::string EntryNotFoundText(const std::string& name)
 {
     return "Selected entry \"" + name + "\" is not found in the cache folder.  You may need to validate your cache.";
+}
+
+bool IsPlainCacheKey(const std::string& key)
+{
+    return key.find_first_of("/\\*?") == std::string::npos && key.find("..") == std::string::npos;
+}
+
+std::string CacheFileNameOf(const std::string& key, const std::function<bool(const std::string&)>& isFile)
+{
+    // 1.
+    std::string name = key + CacheFileExt;
+    if (isFile(name))
+        return name;
+    // 2.
+    for (int n = 0; n <= HighestFileNumber; ++n) {
+        name = key + "-" + std::to_string(n) + CacheFileExt;
+        if (isFile(name))
+            return name;
+    }
+    return {};
+}
+
+std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key)
+{
+    // No path is built from a key that is not a plain name.
+    if (!IsPlainCacheKey(Key))
+        return {};
+    const std::string name = CacheFileNameOf(
+        Key, [&](const std::string& candidate) { return FileExists(CacheFolder + candidate); });
+    // 3.
+    return CacheFolder + (name.empty() ? Key + CacheFileExt : name);
 }
 
 std::string LineFileName(const QListWidgetItem& item)
@@ -55,10 +118,18 @@ bool IsSeparatorLine(const QListWidgetItem& item)
 void AddCacheLine(QListWidget& list, const std::string& text, const std::string* key)
 {
     auto item = std::make_unique<QListWidgetItem>(ToDisplay(text));
-    item->setData(CacheLineRole, QByteArray(text.data(), qsizetype(text.size())));
+    item->setData(CacheLineRole, BytesFor(text));
     if (key)
-        item->setData(CacheKeyRole, QByteArray(key->data(), qsizetype(key->size())));
+        item->setData(CacheKeyRole, BytesFor(*key));
     list.addItem(item.release()); // the list owns its lines
+}
+
+void MakeMissingFileLine(QListWidgetItem& item, const std::string& name)
+{
+    const std::string text = MissingFileLineText(name);
+    item.setData(CacheKeyRole, QVariant());
+    item.setData(CacheLineRole, BytesFor(text));
+    item.setText(ToDisplay(text));
 }
 
 void ReleaseCacheKeys(QListWidget& list)
@@ -67,39 +138,4 @@ void ReleaseCacheKeys(QListWidget& list)
     const QSignalBlocker quiet(list.model());
     for (int i = 0; i < list.count(); ++i)
         list.item(i)->setData(CacheKeyRole, QVariant());
-}
-
-void DeleteCacheLine(QListWidget& list, int index)
-{
-    std::unique_ptr<QListWidgetItem> line(list.takeItem(index));
-}
-
-bool IsPlainCacheKey(const std::string& key)
-{
-    return key.find_first_of("/\\*?") == std::string::npos && key.find("..") == std::string::npos;
-}
-
-int WalkSelectedCacheLines(QListWidget& list, const std::function<void(int)>& perLine,
-                           const std::function<void(const std::exception&)>& onError)
-{
-    // The selected lines, taken once, from the last to the first: removing a line during the walk
-    // moves only lines already visited.
-    std::vector<int> rows;
-    for (const QModelIndex& index : list.selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    int count = 0;
-    for (const int i : rows) {
-        const QListWidgetItem* item = list.item(i);
-        if (!item || IsSeparatorLine(*item))
-            continue;
-        try {
-            perLine(i);
-            ++count;
-        } catch (const std::exception& error) {
-            onError(error);
-        }
-    }
-    return count;
 }

@@ -1,22 +1,61 @@
 #pragma once
-// The lines of the cache list and what the cache commands share: the line kinds, the key rule,
-// the cache-file naming rule, the extension table, and the walk over the selected lines.
+// The lines of the cache list and what the cache commands share: the line kinds and their texts,
+// the grouping by time, the key rule and the cache-file naming rule. The rules that need no widget
+// are plain functions.
 
-#include "main/GameKind.h"
+#include "cache/Destinations.h"
+#include "platform/Types.h"
 
 #include <QListWidget>
 
-#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 inline const std::string CacheSection = "Cache";
 inline const std::string CacheIndexName = "Cache.ini";
+inline const std::string CacheFileExt = ".uxx";
 inline const std::string SeparatorLineText = "------------";
 inline const std::string MissingFileLinePrefix = "* <File Missing> * - ";
 
+// ---- Rules without a widget ----------------------------------------------------------------------
+
+// An entry line: the file's date as " mm/dd/yy hh:nn:ss", " - ", the file's own name.
+std::string EntryLineText(TDateTime date, const std::string& name);
+// A missing-file line: "* <File Missing> * - " and the file's own name.
+std::string MissingFileLineText(const std::string& name);
+
+// More than 5 whole minutes between two dates (days as doubles).
+bool MoreThanFiveMinutesApart(TDateTime a, TDateTime b);
+
+// The grouping of one refresh: an entry line gets a separator before it when the entry line added
+// before it (missing-file lines do not count) is more than 5 whole minutes away.
+class TCacheLineGrouping {
+public:
+    // Whether the entry dated `date` gets a separator; it becomes the previous date.
+    bool SeparatorBefore(TDateTime date);
+
+private:
+    std::optional<TDateTime> FPrevious;
+};
+
 // "Selected entry "name" is not found in the cache folder.  You may need to validate your cache."
 std::string EntryNotFoundText(const std::string& name);
+
+// A key from which a cache file path may be built: no path delimiter ("/" or "\"), "..", "*" or "?".
+bool IsPlainCacheKey(const std::string& key);
+
+// The naming rule of the key's cache file: K ".uxx" when `isFile` accepts it, else the first
+// K "-" N ".uxx" for N from 0 to 99 that it accepts; empty when it accepts none.
+std::string CacheFileNameOf(const std::string& key, const std::function<bool(const std::string&)>& isFile);
+
+// The key's cache file in folder C (ending with a delimiter) by that rule, each name tested as a
+// file on disk; the plain name when none is there. A key that is not plain gives the empty text,
+// which names no file.
+std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key);
+
+// ---- The lines in the list -------------------------------------------------------------------------
+
 // The file's own name as a line shows it: the text after its first "- " (all of it when none).
 std::string LineFileName(const QListWidgetItem& item);
 
@@ -28,24 +67,7 @@ std::string CacheKeyOf(const QListWidgetItem& item);
 bool IsSeparatorLine(const QListWidgetItem& item);
 // Adds a line; with a key for an entry line.
 void AddCacheLine(QListWidget& list, const std::string& text, const std::string* key = nullptr);
+// Makes the line a missing-file line of that name: its key copy is released.
+void MakeMissingFileLine(QListWidgetItem& item, const std::string& name);
 // Releases the key copies of all lines (the lines stay).
 void ReleaseCacheKeys(QListWidget& list);
-// Releases the line's key copy and deletes the line.
-void DeleteCacheLine(QListWidget& list, int index);
-
-// A key from which a cache file path may be built: no path delimiter ("/" or "\"), "..", "*" or "?".
-bool IsPlainCacheKey(const std::string& key);
-
-// The key's cache file in folder C (ending with a delimiter): C K ".uxx", else the first existing
-// C K "-" N ".uxx" for N from 0 to 99, else the plain name. A key that is not plain gives the empty
-// text, which names no file.
-std::string FindCacheFile(const std::string& CacheFolder, const std::string& Key);
-
-// The content folder for an extension (".utx" or "utx") and a game kind, or empty.
-std::string GetFolderForExtension(TGameKind Kind, const std::string& Extension);
-
-// The multi-entry walk: the lines from the last to the first, passing over separator lines and
-// lines that are not selected; perLine runs for the others and counts when it returns; an error
-// from one line goes to onError and the walk goes on. Gives the count.
-int WalkSelectedCacheLines(QListWidget& list, const std::function<void(int)>& perLine,
-                           const std::function<void(const std::exception&)>& onError);

@@ -2,11 +2,12 @@
 
 #include "main/FormMain.h"
 
+#include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
 #include "platform/FileSys.h"
-#include "platform/IniFile.h"
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -17,6 +18,9 @@ const std::string SeparatorNotDeletableText =
 const std::string DeletedOneText = "Deleted 1 file(s).";
 const std::string DeleteFailedText = "Error deleting file.";
 const std::string RemovingText = "Removing: ";
+// After "Could not update " and the index path, when deleted files keep their index lines.
+const std::string DeletedKeptLinesText = "  The deleted cache files are gone; their lines stay in the index and are "
+                                         "listed as missing files.";
 
 std::string DeletedCountText(int count)
 {
@@ -32,8 +36,10 @@ std::string CouldNotRemoveText(const std::string& name)
 
 void TFormMain::miDeleteCacheFileEntryClick(QObject* /*Sender*/)
 {
-    auto showError = [this](const std::exception& error) {
-        Dialogs().MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+    TCacheCommand command(*this);
+    IDialogs& dialogs = command.Dialogs();
+    auto showError = [&dialogs](const std::exception& error) {
+        dialogs.MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
     };
     // 1. The outer handler: the status line keeps its text.
     try {
@@ -43,30 +49,30 @@ void TFormMain::miDeleteCacheFileEntryClick(QObject* /*Sender*/)
             const int current = ListBoxCache->currentRow();
             if (current < 0 || !ListBoxCache->item(current)) {
                 SetStatusText(SelectFileToDeleteText);
-                return;
-            }
-            // 2.
-            if (IsSeparatorLine(*ListBoxCache->item(current))) {
-                Dialogs().MessageDlg(SeparatorNotDeletableText, TMsgDlgType::mtWarning, mbOK);
-                return;
-            }
-            // 3. and 4.
-            try {
-                DeleteCacheItem(current);
-                SetStatusText(DeletedOneText);
-            } catch (const std::exception& error) {
-                showError(error);
-                SetStatusText(DeleteFailedText);
+            } else if (IsSeparatorLine(*ListBoxCache->item(current))) {
+                // 2.
+                dialogs.MessageDlg(SeparatorNotDeletableText, TMsgDlgType::mtWarning, mbOK);
+            } else {
+                // 3. and 4.
+                try {
+                    DeleteCacheItem(current);
+                    SetStatusText(DeletedOneText);
+                } catch (const std::exception& error) {
+                    showError(error);
+                    SetStatusText(DeleteFailedText);
+                }
             }
         } else {
             // The multi-entry walk, from the last line to the first.
-            const int count = WalkSelectedCacheLines(
-                *ListBoxCache, [this](int index) { DeleteCacheItem(index); }, showError);
+            const int count = command.WalkSelectedLines([this](int index) { DeleteCacheItem(index); }, showError);
             SetStatusText(DeletedCountText(count));
         }
     } catch (const std::exception& error) {
         showError(error);
     }
+    // A deleted file is reported deleted; an index that kept its line is told once.
+    if (const std::optional<std::string> failure = command.Finish())
+        Dialogs().MessageDlg(*failure + DeletedKeptLinesText, TMsgDlgType::mtError, mbOK);
 }
 
 void TFormMain::BitBtn1Click(QObject* /*Sender*/)
@@ -76,6 +82,12 @@ void TFormMain::BitBtn1Click(QObject* /*Sender*/)
 
 bool TFormMain::DeleteCacheItem(int Index)
 {
+    // Outside a command, this one entry is a command of its own.
+    std::optional<TCacheCommand> own;
+    if (!FCacheCommand)
+        own.emplace(*this);
+    TCacheCommand& command = *FCacheCommand;
+
     const QListWidgetItem& line = *ListBoxCache->item(Index);
     // 1. A missing-file line.
     if (!HasCacheKey(line))
@@ -85,21 +97,25 @@ bool TFormMain::DeleteCacheItem(int Index)
     const std::string name = ReadCacheEntry(key, false);
     // 3.
     SetStatusText(RemovingText + name);
-    // 4. A key that is not a plain name has no cache file (an empty path).
-    const std::string folder = GetCacheFolder();
-    const std::string source = FindCacheFile(folder, key);
-    if (!FileExists(source))
+    // 4. A key that is not a plain name has no cache file.
+    const std::optional<TCacheCommand::TCacheFile> source = command.FindCacheFile(key);
+    if (!source)
         throw Exception(EntryNotFoundText(name));
-    // The index line must be removable before the file goes, so that no index line outlives its file.
+    // The index line must be removable before the file goes, so that no index line outlives its file
+    // by more than one batch.
     if (!name.empty())
-        TIniFile(folder + CacheIndexName).CheckUpdatable();
-    // 5.
-    if (!DeleteFilePermanent(source))
-        throw Exception(CouldNotRemoveText(name));
-    // 6.
-    ReadCacheEntry(key, true);
-    // 7.
-    DeleteCacheLine(*ListBoxCache, Index);
+        command.BeforeIndexedChange();
+    // 5. A file that another program removed meanwhile is not found.
+    if (!DeleteFilePermanentResolved(source->Resolved))
+        throw Exception(FileExists(source->Resolved) ? CouldNotRemoveText(name) : EntryNotFoundText(name));
+    command.Deleted(*source);
+    // 6. With the next batch.
+    const bool taken = !ReadCacheEntry(key, true).empty();
+    // 7. The line goes once its index line is written.
+    command.LineDone(Index, taken, name);
     // 8.
+    if (own)
+        if (const std::optional<std::string> failure = own->Finish())
+            throw Exception(*failure + DeletedKeptLinesText);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "main/FormMain.h"
 
 #include "cache/CacheLines.h"
+#include "cache/Destinations.h"
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -10,6 +11,8 @@
 namespace {
 
 const std::string ExtractToLabelText = "Selected item will extract to: ";
+const std::string CodePackageExt = ".u";
+const std::string SkipPrefix = "Skipping file";
 
 struct TExtensionRow {
     const char* Key;
@@ -40,12 +43,6 @@ std::span<const TExtensionRow> RowsOf(TGameKind Kind)
     }
 }
 
-// Folder and name with exactly one delimiter between them.
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    return IncludeTrailingPathDelimiter(folder) + name;
-}
-
 } // namespace
 
 std::string GetFolderForExtension(TGameKind Kind, const std::string& Extension)
@@ -55,7 +52,7 @@ std::string GetFolderForExtension(TGameKind Kind, const std::string& Extension)
     for (const char c : Extension)
         if (c != '.')
             key += c;
-    // 2.
+    // 2. The letters A to Z alone.
     key = AsciiLower(key);
     // 3.
     for (const TExtensionRow& row : RowsOf(Kind))
@@ -64,20 +61,51 @@ std::string GetFolderForExtension(TGameKind Kind, const std::string& Extension)
     return {};
 }
 
-std::string TFormMain::GetExtractFolder(const std::string& FileName) const
+std::string ExtractFolderOf(const std::string& modFolder, const std::string& gameFolder, TGameKind kind,
+                            const std::string& fileName, const std::function<bool(const std::string&)>& isFolder)
 {
     // 1. An extension holding a delimiter has no row, so the delimiter needs no test of its own.
-    const std::string extension = ExtractFileExt(FileName);
+    const std::string extension = ExtractFileExt(fileName);
     // 2.
-    const std::string folder = GetFolderForExtension(FGameKind, extension);
+    const std::string folder = GetFolderForExtension(kind, extension);
     // 3.
-    std::string result = GetModFolder() + folder;
-    // 4.
-    const int64_t attr = FileGetAttr(result);
-    if (attr == -1 || (attr & faDirectory) == 0)
-        result = FGameFolder + folder;
-    // 5.
-    return result;
+    const std::string result = modFolder + folder;
+    // 4., 5.
+    return isFolder(result) ? result : gameFolder + folder;
+}
+
+std::string DefaultExtractFolder(const std::string& gameFolder, TGameKind kind, const std::string& fileName)
+{
+    return gameFolder + GetFolderForExtension(kind, ExtractFileExt(fileName));
+}
+
+std::string DestinationPath(const std::string& folder, const std::string& name)
+{
+    return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+bool IsPlainFileName(const std::string& name)
+{
+    return name.find_first_of("/\\*?") == std::string::npos && name != "." && name != "..";
+}
+
+bool IsCodePackage(const std::string& name)
+{
+    return SameName(ExtractFileExt(name), CodePackageExt);
+}
+
+bool IsSkipText(const std::string& message)
+{
+    return SameTextAscii(message.substr(0, SkipPrefix.size()), SkipPrefix);
+}
+
+std::string TFormMain::GetExtractFolder(const std::string& FileName) const
+{
+    // A folder whose attributes cannot be read, or lack the directory attribute, is no folder.
+    return ExtractFolderOf(GetModFolder(), FGameFolder, FGameKind, FileName, [](const std::string& path) {
+        const int64_t attr = FileGetAttr(path);
+        return attr != -1 && (attr & faDirectory) != 0;
+    });
 }
 
 void TFormMain::ListBoxCacheClick(QObject* /*Sender*/)
@@ -96,5 +124,5 @@ void TFormMain::ListBoxCacheClick(QObject* /*Sender*/)
         lblExtractTo->clear();
         return;
     }
-    lblExtractTo->setText(ToDisplay(ExtractToLabelText + JoinPath(GetExtractFolder(name), name)));
+    lblExtractTo->setText(ToDisplay(ExtractToLabelText + DestinationPath(GetExtractFolder(name), name)));
 }

@@ -1,12 +1,14 @@
 #include "main/FormMain.h"
 
+#include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
+#include "cache/Destinations.h"
 #include "platform/FileSys.h"
-#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/SelectDirectory.h"
 #include "platform/Text.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -19,15 +21,16 @@ const std::string ExtractedCountPrefix = "Extracted ";
 const std::string ExtractedCountSuffix = " file(s).";
 const std::string FileSkippedText = "File Skipped.";
 const std::string ErrorExtractingText = "Error extracting file.";
-const std::string SkipPrefix = "Skipping file";
 const std::string ExtractingPrefix = "Extracting: ";
 const std::string ExtractingArrow = " -> ";
-const std::string CodePackageExt = ".u";
 const std::string GameNameQuestionEnd = "?";
+// After "Could not update " and the index path, when moved files keep their index lines.
+const std::string ExtractedKeptLinesText = "  The extracted files are in their folders; their lines stay in the "
+                                           "index and are listed as missing files.";
 
 std::string SkipText(const std::string& name)
 {
-    return SkipPrefix + " \"" + name + "\"";
+    return "Skipping file \"" + name + "\"";
 }
 
 std::string CodePackageWarningText(const std::string& name)
@@ -64,39 +67,33 @@ std::string NotPlainNameText(const std::string& name)
     return "Could not extract \"" + name + "\". The name is not a plain file name.";
 }
 
-// The index gives the name, so it comes from outside: it must not lead out of the destination.
-bool IsPlainFileName(const std::string& name)
+// A move or copy that failed: the text of what another program changed meanwhile, when it did
+// (a file now in the destination's place, the cache file gone), else the write's failure.
+std::string WriteFailureText(const std::string& destination, const std::string& source)
 {
-    return name.find_first_of("/\\*?") == std::string::npos && name != "." && name != "..";
-}
-
-// A skip that the user chose, told apart from a failure by its text alone.
-bool IsSkip(const std::string& message)
-{
-    return SameTextAscii(message.substr(0, SkipPrefix.size()), SkipPrefix);
-}
-
-bool IsCodePackage(const std::string& name)
-{
-    return AsciiLower(ExtractFileExt(name)) == CodePackageExt;
+    if (FileExists(destination))
+        return AlreadyExistsText(destination);
+    if (!FileExists(source))
+        return EntryNotFoundText(ExtractFileName(destination));
+    return WriteFailedText(destination);
 }
 
 // A skip is shown only while Show All Messages is on; a failure always.
-void ShowEntryError(TFormMain& form, const std::exception& error)
+void ShowEntryError(TFormMain& form, IDialogs& dialogs, const std::exception& error)
 {
-    if (IsSkip(error.what())) {
+    if (IsSkipText(error.what())) {
         if (form.miShowAllMessages->isChecked())
-            form.Dialogs().MessageDlg(error.what(), TMsgDlgType::mtInformation, mbOK);
+            dialogs.MessageDlg(error.what(), TMsgDlgType::mtInformation, mbOK);
     } else {
-        form.Dialogs().MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+        dialogs.MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
     }
 }
 
 // The folder dialog of Extract To...: false when cancelled.
-bool ChooseExtractToFolder(TFormMain& form)
+bool ChooseExtractToFolder(TFormMain& form, IDialogs& dialogs)
 {
     std::string folder;
-    if (!SelectDirectoryCreating(form.Dialogs(), folder) || folder.empty())
+    if (!SelectDirectoryCreating(dialogs, folder) || folder.empty())
         return false;
     form.ExtractToFolder = ExcludeTrailingPathDelimiter(folder);
     return true;
@@ -123,8 +120,9 @@ void TFormMain::ButtonExtractClick(QObject* Sender)
     FolderYesToAll = false;
     FolderNoToAll = false;
     const bool extractTo = Sender == miExtractTo;
-    // 2.
-    try {
+    TCacheCommand command(*this);
+    IDialogs& dialogs = command.Dialogs();
+    const auto run = [&] {
         // 3.
         if (ListBoxCache->selectedItems().size() < 2) {
             // The one-line path. 1.
@@ -135,12 +133,12 @@ void TFormMain::ButtonExtractClick(QObject* Sender)
             }
             // 2.
             if (IsSeparatorLine(*ListBoxCache->item(line))) {
-                Dialogs().MessageDlg(SeparatorWarningText, TMsgDlgType::mtWarning, mbOK);
+                dialogs.MessageDlg(SeparatorWarningText, TMsgDlgType::mtWarning, mbOK);
                 return;
             }
             try {
                 // 3.
-                if (extractTo && !ChooseExtractToFolder(*this)) {
+                if (extractTo && !ChooseExtractToFolder(*this, dialogs)) {
                     SetStatusText(ActionCancelledText);
                     return;
                 }
@@ -149,29 +147,43 @@ void TFormMain::ButtonExtractClick(QObject* Sender)
                 SetStatusText(ExtractedOneText);
             } catch (const std::exception& error) {
                 // 5.
-                ShowEntryError(*this, error);
-                SetStatusText(IsSkip(error.what()) ? FileSkippedText : ErrorExtractingText);
+                ShowEntryError(*this, dialogs, error);
+                SetStatusText(IsSkipText(error.what()) ? FileSkippedText : ErrorExtractingText);
             }
             return;
         }
         // The multi-entry walk. 2.
-        if (extractTo && !ChooseExtractToFolder(*this)) {
+        if (extractTo && !ChooseExtractToFolder(*this, dialogs)) {
             SetStatusText(ActionCancelledText);
             return;
         }
         // 1., 3., 4.
-        const int count = WalkSelectedCacheLines(
-            *ListBoxCache, [this](int line) { ExtractCacheItem(line); },
-            [this](const std::exception& error) { ShowEntryError(*this, error); });
+        const int count = command.WalkSelectedLines(
+            [this](int line) { ExtractCacheItem(line); },
+            [this, &dialogs](const std::exception& error) { ShowEntryError(*this, dialogs, error); });
         // 5.
         SetStatusText(ExtractedCountPrefix + std::to_string(count) + ExtractedCountSuffix);
+    };
+    // 2.
+    try {
+        run();
     } catch (const std::exception& error) {
-        Dialogs().MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+        dialogs.MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
     }
+    // The moved files stay where they went; an index that kept their lines is told once.
+    if (const std::optional<std::string> failure = command.Finish())
+        Dialogs().MessageDlg(*failure + ExtractedKeptLinesText, TMsgDlgType::mtError, mbOK);
 }
 
 bool TFormMain::ExtractCacheItem(int Index)
 {
+    // Outside a command, this one entry is a command of its own.
+    std::optional<TCacheCommand> own;
+    if (!FCacheCommand)
+        own.emplace(*this);
+    TCacheCommand& command = *FCacheCommand;
+    IDialogs& dialogs = command.Dialogs();
+
     QListWidgetItem* item = ListBoxCache->item(Index);
     if (!item)
         throw std::out_of_range("No cache list line " + std::to_string(Index));
@@ -189,7 +201,7 @@ bool TFormMain::ExtractCacheItem(int Index)
         if (UFileNoToAll)
             throw Exception(SkipText(name));
         if (!UFileYesToAll) {
-            switch (Dialogs().MessageDlg(CodePackageWarningText(name), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
+            switch (dialogs.MessageDlg(CodePackageWarningText(name), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
             case TModalResult::mrYesToAll: UFileYesToAll = true; break;
             case TModalResult::mrNoToAll: UFileNoToAll = true; throw Exception(SkipText(name));
             case TModalResult::mrYes: break;
@@ -197,17 +209,15 @@ bool TFormMain::ExtractCacheItem(int Index)
             }
         }
         if (FAskDoUCCExportCache && FGameKind == gkGrimmerdeep) {
-            const bool import = Dialogs().MessageDlg(ImportQuestionText(FGameName), TMsgDlgType::mtConfirmation,
-                                                     mbYesNo)
+            const bool import = dialogs.MessageDlg(ImportQuestionText(FGameName), TMsgDlgType::mtConfirmation, mbYesNo)
                                 == TModalResult::mrYes;
             FAskDoUCCExportCache = false;
             miDoUCCExportCache->setChecked(import);
         }
     }
     // 4.
-    const std::string cacheFolder = GetCacheFolder();
-    const std::string source = FindCacheFile(cacheFolder, key);
-    if (!FileExists(source))
+    const std::optional<TCacheCommand::TCacheFile> source = command.FindCacheFile(key);
+    if (!source)
         throw Exception(EntryNotFoundText(name));
     // 5.
     std::string folder;
@@ -218,14 +228,14 @@ bool TFormMain::ExtractCacheItem(int Index)
     } else {
         folder = GetExtractFolder(name);
         if (!DirectoryExists(folder)) {
-            const std::string defaultFolder = FGameFolder + GetFolderForExtension(FGameKind, ExtractFileExt(name));
+            const std::string defaultFolder = DefaultExtractFolder(FGameFolder, FGameKind, name);
             if (FolderNoToAll)
                 throw Exception(SkipText(name));
             if (FolderYesToAll) {
                 folder = defaultFolder;
             } else {
                 switch (
-                    Dialogs().MessageDlg(MissingFolderQuestionText(folder), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
+                    dialogs.MessageDlg(MissingFolderQuestionText(folder), TMsgDlgType::mtConfirmation, mbYesNoAll)) {
                 case TModalResult::mrYes: folder = defaultFolder; break;
                 case TModalResult::mrYesToAll:
                     FolderYesToAll = true;
@@ -238,37 +248,40 @@ bool TFormMain::ExtractCacheItem(int Index)
         }
     }
     // 6.
-    const std::string destination = IncludeTrailingPathDelimiter(folder) + name;
+    const std::string destination = DestinationPath(folder, name);
     // 7.
     SetStatusText(ExtractingPrefix + name + ExtractingArrow + destination);
     // 8.
-    if (FileExists(destination))
+    const TCacheCommand::TTarget target = command.Destination(folder, name);
+    if (target.FileThere)
         throw Exception(AlreadyExistsText(destination));
-    // 9. An empty name (the index lost the key) names the folder itself: nothing to write.
+    // 9. An empty name (the index lost the key) names the folder itself: nothing to write. Neither
+    // call replaces a file that arrived meanwhile, and a source gone meanwhile fails here.
     const bool move = ExtractToFolder.empty();
     if (name.empty())
         throw Exception(WriteFailedText(destination));
     if (move) {
-        // A moved file must not keep an index line reported as gone: an index that cannot be
-        // rewritten refuses the entry before anything moves.
-        TIniFile(cacheFolder + CacheIndexName).CheckUpdatable();
-        if (!MoveFileNoReplace(source, destination))
-            throw Exception(WriteFailedText(destination));
-        // 10. A rewrite that still fails puts the file back: it stays in the cache with its line.
-        try {
-            ReadCacheEntry(key, true);
-        } catch (const std::exception&) {
-            MoveFileNoReplace(destination, source);
-            throw;
-        }
-        DeleteCacheLine(*ListBoxCache, Index);
-    } else if (!CopyFileNoReplace(source, destination)) {
-        throw Exception(WriteFailedText(destination));
+        command.BeforeIndexedChange();
+        if (!MoveFileNoReplaceResolved(source->Resolved, target.Resolved))
+            throw Exception(WriteFailureText(destination, source->Resolved));
+        command.Moved(*source, target);
+        // 10. The index line goes with the next batch, then the line with its key copy.
+        const bool taken = !ReadCacheEntry(key, true).empty();
+        command.LineDone(Index, taken, name);
+    } else {
+        if (!CopyFileNoReplaceResolved(source->Resolved, target.Resolved))
+            throw Exception(WriteFailureText(destination, source->Resolved));
+        command.Copied(*source, target);
     }
-    // 11.
-    if (FGameKind == gkGrimmerdeep && miDoUCCExportCache->isChecked() && FileExists(destination)
-        && IsCodePackage(destination))
+    // 11. The import's windows come up with the index written.
+    if (FGameKind == gkGrimmerdeep && miDoUCCExportCache->isChecked() && IsCodePackage(destination)
+        && FileExists(destination)) {
+        command.FlushQuietly();
         ExportDotUToGDCache(destination);
+    }
     // 12.
+    if (own)
+        if (const std::optional<std::string> failure = own->Finish())
+            throw Exception(*failure + ExtractedKeptLinesText);
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "main/FormMain.h"
 
+#include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
@@ -10,8 +11,7 @@
 #include "platform/Text.h"
 #include "results/FormResults.h"
 
-#include <QSet>
-#include <QString>
+#include <unordered_set>
 
 namespace {
 
@@ -25,11 +25,8 @@ const std::string DeletedText = " File deleted sucessfully";
 const std::string NotDeletedText = " File could not be deleted!";
 const std::string CouldNotRemoveFileText = "Could not remove file ";
 
-// Keys and base names are compared ignoring letter case, of every letter, not only A to Z.
-QString CaseFolded(const std::string& name)
-{
-    return ToDisplay(name).toCaseFolded();
-}
+// The keys of the index, compared with base names by the one case rule.
+using TKeySet = std::unordered_set<std::string, TNameHash, TNameEqual>;
 
 // The text before the last "." of the name after the last path delimiter.
 std::string BaseName(const std::string& path)
@@ -40,13 +37,13 @@ std::string BaseName(const std::string& path)
 }
 
 // The file's base name, or its part before the first "-", is a key.
-bool IsAccountedFor(const QSet<QString>& foldedKeys, const std::string& path)
+bool IsAccountedFor(const TKeySet& keys, const std::string& path)
 {
     const std::string base = BaseName(path);
-    if (foldedKeys.contains(CaseFolded(base)))
+    if (keys.contains(base))
         return true;
     const auto hyphen = base.find('-');
-    return hyphen != std::string::npos && foldedKeys.contains(CaseFolded(base.substr(0, hyphen)));
+    return hyphen != std::string::npos && keys.contains(base.substr(0, hyphen));
 }
 
 // Ends the command's log when the command ends, however it ends.
@@ -92,20 +89,20 @@ void TFormMain::ValidateCacheFiles()
     const std::string folder = GetCacheFolder();
     // 2.
     const std::vector<std::string> files = GetFileList(folder + CacheFileMask);
-    // 3. An index that exists but cannot be read raises its error here, before anything is deleted.
-    QSet<QString> foldedKeys;
-    const std::string indexPath = folder + CacheIndexName;
-    if (FileExists(indexPath)) {
-        const std::vector<std::string> keys = TIniFile(indexPath).ReadSection(CacheSection);
-        foldedKeys.reserve(qsizetype(keys.size()));
-        for (const std::string& key : keys)
-            foldedKeys.insert(CaseFolded(key));
+    // 3. Read anew, so the keys that the first pass deleted are gone. Only a name that nothing
+    // stands under is a missing index: anything else there that cannot be read raises its error
+    // here, before anything is deleted.
+    TKeySet keys;
+    if (const std::unique_ptr<TIniBatch> index = ReadCacheIndex(folder + CacheIndexName)) {
+        keys.reserve(index->Section().Keys().size());
+        keys.insert(index->Section().Keys().begin(), index->Section().Keys().end());
     }
-    // 4.
+    // 4. The folder is resolved once for every deletion.
+    const std::string resolvedFolder = IncludeTrailingPathDelimiter(ResolvePath(ExcludeTrailingPathDelimiter(folder)));
     for (const std::string& path : files) {
-        if (IsAccountedFor(foldedKeys, path)) {
+        if (IsAccountedFor(keys, path)) {
             FResultsLog->append(ToDisplay(path + InCacheIniText));
-        } else if (DeleteFilePermanent(path)) {
+        } else if (DeleteFilePermanentResolved(resolvedFolder + ExtractFileName(path))) {
             FResultsLog->append(ToDisplay(path + MissingText + DeletedText));
         } else {
             Dialogs().MessageDlg(CouldNotRemoveFileText + path, TMsgDlgType::mtError, mbOK);

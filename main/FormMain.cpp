@@ -18,6 +18,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const std::string FirstRunQuestion = "Check for FM (not GD) Quarnel updates automatically?";
@@ -251,8 +252,13 @@ void TFormMain::FormCreate(QObject* /*Sender*/)
     LoadGameSettingsFromReg();
     // 14.
     miDoUCCExportCache->setText(QString::fromStdString(ImportItemCaption) + ToDisplay(FGameName));
-    // 15.
-    RefreshCacheList(false);
+    // 15. A cache list that cannot be read is reported and left empty; start-up goes on.
+    try {
+        RefreshCacheList(false);
+    } catch (const std::exception& error) {
+        FApplication.ShowException(error);
+        FStartupCacheError = error.what();
+    }
     // 16.
     FillModList();
     // 17.
@@ -285,7 +291,16 @@ void TFormMain::showEvent(QShowEvent* event)
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     }
-    FApplication.Guard([this] { ActivePageShow(); });
+    // The first show's refresh does not report again what start-up has just reported.
+    const std::string reported = std::exchange(FStartupCacheError, std::string());
+    FApplication.Guard([&] {
+        try {
+            ActivePageShow();
+        } catch (const std::exception& error) {
+            if (reported.empty() || reported != error.what())
+                throw;
+        }
+    });
     FApplication.Guard([this] { FormShow(this); });
 }
 

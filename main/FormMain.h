@@ -22,6 +22,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class TCacheCommand;
 class TFormResults;
 
 // The present moment in the status texts of the refreshes.
@@ -162,6 +163,7 @@ public:
     bool UFileNoToAll = false;
     bool FolderYesToAll = false;
     bool FolderNoToAll = false;
+    TCacheCommand* FCacheCommand = nullptr; // the cache command running, if any
 
     // ---- folders/: state of the content list ---------------------------------------------------
     std::vector<QIcon> imlHeader; // the sort marks: 0 down (descending), 1 up (ascending)
@@ -189,6 +191,7 @@ private:
     TPlatformServices FServices;
     TApplication FApplication;
     bool FShownOnce = false;
+    std::string FStartupCacheError; // the cache list's error shown during start-up
 };
 
 // The program block: shows the window, runs the message loop, then the shutdown steps.

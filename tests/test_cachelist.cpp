@@ -1,12 +1,22 @@
 #include "cache/CacheLines.h"
 #include "platform/FileSys.h"
+#include "platform/Http.h"
+#include "platform/Text.h"
+#include "results/FormResults.h"
+#include "tests/support/CasePairs.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/Wait.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -317,5 +327,167 @@ TEST_F(CacheList, AModWithoutAnIndexListsTheGameCache)
     EXPECT_EQ(ListLines(), (Lines{" 03/07/09 10:00:00 - a.utx"}));
     EXPECT_TRUE(form->StatusText().ends_with(" - (" + form->FGameFolder + "Cache/Cache.ini)")) << form->StatusText();
 }
+
+// ---- Something other than a file in the index's place ----------------------------------------
+
+struct IndexInPlace {
+    const char* Name;
+    // Puts the thing in the index's place; false when this system cannot make it.
+    std::function<bool(GameFixture&, const std::string& index)> Make;
+};
+
+const IndexInPlace IndexInPlaceCases[] = {
+    {"Folder", [](GameFixture& fx, const std::string&) { return !fx.MakeDir("Game/Cache/Cache.ini").empty(); }},
+    {"DanglingLink",
+     [](GameFixture& fx, const std::string& index) {
+         return ::symlink((fx.Root + "nothing-here.ini").c_str(), index.c_str()) == 0;
+     }},
+    {"LinkToAFolder",
+     [](GameFixture& fx, const std::string& index) {
+         return ::symlink(fx.MakeDir("elsewhere").c_str(), index.c_str()) == 0;
+     }},
+    {"Pipe", [](GameFixture&, const std::string& index) { return ::mkfifo(index.c_str(), 0644) == 0; }},
+    {"Device",
+     [](GameFixture&, const std::string& index) { return ::mknod(index.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
+    {"LinkToADevice",
+     [](GameFixture&, const std::string& index) { return ::symlink("/dev/null", index.c_str()) == 0; }},
+};
+
+class IndexInPlaceCase : public QuietFormTest, public ::testing::WithParamInterface<IndexInPlace> {
+protected:
+    std::string IndexPath() const { return fx.Game + "Cache/Cache.ini"; }
+    void MakeIt()
+    {
+        fx.Write("Game/Cache/k.uxx");
+        fx.Write("Game/Cache/Orphan.uxx");
+        if (!GetParam().Make(fx, IndexPath()))
+            GTEST_SKIP() << "cannot make a " << GetParam().Name << " here: " << std::strerror(errno);
+    }
+};
+
+// Only a name that nothing stands under is an absent index: anything else there is unreadable.
+TEST_P(IndexInPlaceCase, RefreshShowsThatItCannotBeReadWithTheListEmpty)
+{
+    MakeIt();
+    form->SetStatusText("before");
+    form->ButtonRefresh->click();
+    EXPECT_EQ(form->ListBoxCache->count(), 0);
+    ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
+    EXPECT_EQ(fx.Dialogs->Shown[0].Kind, DialogKind::ErrorReport);
+    EXPECT_EQ(fx.Dialogs->Shown[0].Text, "Could not read " + IndexPath() + ".");
+    EXPECT_EQ(form->StatusText(), "before");
+    EXPECT_THROW(form->ReadCacheEntry("k", false), Exception);
+}
+
+TEST_P(IndexInPlaceCase, ValidateDeletesNothing)
+{
+    MakeIt();
+    bool windowShown = false;
+    fx.Dialogs->Answer(TModalResult::mrOk);
+    WhenModal(
+        [&windowShown](QWidget* modal) {
+            windowShown = true;
+            static_cast<QDialog*>(modal)->reject();
+        },
+        {}, 1);
+    form->ButtonValidate->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(windowShown);
+    EXPECT_TRUE(fx.Exists("Game/Cache/k.uxx"));
+    EXPECT_TRUE(fx.Exists("Game/Cache/Orphan.uxx"));
+    ASSERT_EQ(fx.Dialogs->Shown.size(), 2u);
+    EXPECT_EQ(fx.Dialogs->Shown[1].Kind, DialogKind::ErrorReport);
+    EXPECT_EQ(fx.Dialogs->Shown[1].Text, "Could not read " + IndexPath() + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexInPlaceCase, ::testing::ValuesIn(IndexInPlaceCases),
+                         [](const ::testing::TestParamInfo<IndexInPlace>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+// ---- Start-up with an index that cannot be read -----------------------------------------------
+
+class CountingHttp final : public IHttpClient {
+public:
+    explicit CountingHttp(int& calls) : FCalls(calls) {}
+    std::string Get(const std::string&) override
+    {
+        ++FCalls;
+        return "<Program_Version>0.0.0</Program_Version>";
+    }
+
+private:
+    int& FCalls;
+};
+
+// The error is shown once; the list stays empty; the mod list is filled and the update check runs.
+TEST(CacheListAtStartUp, AnUnreadableIndexIsShownOnceAndStartUpGoesOn)
+{
+    GameFixture fx;
+    fx.MarkGrimmerdeep();
+    fx.MakeDir("Game/MyMod/Maps");
+    fx.MakeDir("Game/Cache");
+    const std::string index = fx.Game + "Cache/Cache.ini";
+    ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
+    fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+                     "\"AutoUpdateCheck\"=dword:00000001\n\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    int checks = 0;
+    TPlatformServices services = fx.Services();
+    services.Http = std::make_unique<CountingHttp>(checks);
+    auto form = std::make_unique<TFormMain>(std::move(services));
+    ASSERT_EQ(fx.Dialogs->Shown.size(), 1u);
+    EXPECT_EQ(fx.Dialogs->Shown[0].Kind, DialogKind::ErrorReport);
+    EXPECT_EQ(fx.Dialogs->Shown[0].Text, "Could not read " + index + ".");
+    EXPECT_EQ(form->ListBoxCache->count(), 0);
+    EXPECT_EQ(form->cmbMod->count(), 2);
+    EXPECT_EQ(checks, 1);
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(fx.Dialogs->Shown.size(), 1u) << "shown once, not again when the window is shown";
+    EXPECT_EQ(form->ListBoxCache->count(), 0);
+    // A later refresh still reports it.
+    form->ButtonRefresh->click();
+    EXPECT_EQ(fx.Dialogs->Shown.size(), 2u);
+    form->hide();
+}
+
+// ---- One case rule for every comparison of keys and names -------------------------------------
+
+// A key written one way and its cache file the other: the list, the file look-ups and both passes
+// of Validate give one answer. (A name that only continues the key counts for the list, whose rule
+// is the pattern K "*.uxx", and for nothing else.)
+class OneCaseRule : public CacheList, public ::testing::WithParamInterface<CasePair> {};
+
+TEST_P(OneCaseRule, TheListTheLookupAndBothPassesAgree)
+{
+    const CasePair& pair = GetParam();
+    const bool continues = std::string(pair.Name) == "DifferentLength";
+    const std::string file = pair.Lower + ".uxx";
+    Index("[Cache]\n" + pair.Upper + "=named.utx\n");
+    fx.Write("Game/Cache/" + file, "data");
+    // The list.
+    const Lines listed = Refresh();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(!StartsWith(listed[0], MissingFileLinePrefix), pair.Same || continues) << listed[0];
+    // The cache-file look-up, and the commands' own on their listing of the folder (a copy).
+    EXPECT_EQ(FileExists(FindCacheFile(CacheFolder(), pair.Upper)), pair.Same);
+    if (HasCacheKey(*form->ListBoxCache->item(0))) {
+        form->ListBoxCache->setCurrentRow(0);
+        fx.Dialogs->AnswerPath(fx.MakeDir("out"));
+        form->miExtractTo->trigger();
+        EXPECT_EQ(fx.Exists("out/named.utx"), pair.Same);
+        fx.Dialogs->Shown.clear();
+    }
+    // The first pass keeps the key; the second keeps the file.
+    form->FResultsLog = std::make_unique<QStringList>();
+    Refresh(true);
+    form->ValidateCacheFiles();
+    EXPECT_EQ(IndexText().find(pair.Upper + "=named.utx") != std::string::npos, pair.Same || continues);
+    EXPECT_EQ(fx.Exists("Game/Cache/" + file), pair.Same);
+    form->FResultsLog.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, OneCaseRule, ::testing::ValuesIn(CasePairs),
+                         [](const ::testing::TestParamInfo<CasePair>& param) { return std::string(param.param.Name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The Delete command on real cache folders and list lines, and the platform's permanent delete.
 
 #include "tests/support/Fixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include "cache/CacheLines.h"
 #include "platform/FileSys.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,9 @@ namespace {
 
 const std::string SeparatorWarning = "The dashed lines are separators to help identify which cache items were "
                                      "downloaded for a given file.  You can't delete them";
+
+const std::string DeletedKeptLines =
+    "  The deleted cache files are gone; their lines stay in the index and are listed as missing files.";
 
 std::string NotFound(const std::string& name)
 {
@@ -312,6 +317,117 @@ TEST_F(Deletion, ALinkedCacheFileGoesButNotItsTarget)
     EXPECT_EQ(form->StatusText(), "Deleted 1 file(s).");
     EXPECT_FALSE(fx.Exists("Game/Cache/L.uxx"));
     EXPECT_EQ(fx.Read("Game/Elsewhere.bin"), "precious");
+}
+
+// A full disk: the files are deleted and reported so; the index keeps their lines, which the
+// list shows as missing files; the end says once that the lines could not be removed.
+TEST_F(Deletion, OnAFullDiskADeletedFileIsReportedDeleted)
+{
+    const SmallDisk disk(Cache, "128k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several lines" : "one line");
+        fs::remove(Cache + ".filler");
+        Index("A=a.utx\r\nB=b.utx\r\nC=c.utx\r\n");
+        // Empty files: deleting them frees no room for the index.
+        for (const char* name : {"A.uxx", "B.uxx", "C.uxx"})
+            fx.Write("Game/Cache/" + std::string(name), "");
+        Refresh();
+        fx.Dialogs->Shown.clear();
+        disk.Fill();
+        if (several)
+            Select({0, 2});
+        SetCurrent(1);
+        form->BitBtn1->click();
+        EXPECT_EQ(fx.Dialogs->Texts(),
+                  std::vector<std::string>{"Could not update " + Cache + "Cache.ini" + DeletedKeptLines});
+        EXPECT_EQ(form->StatusText(), several ? "Deleted 2 file(s)." : "Deleted 1 file(s).");
+        EXPECT_EQ(IndexText(), "[Cache]\r\nA=a.utx\r\nB=b.utx\r\nC=c.utx\r\n");
+        if (several) {
+            EXPECT_FALSE(InCache("A.uxx") || InCache("C.uxx"));
+            EXPECT_TRUE(InCache("B.uxx"));
+            EXPECT_EQ(ListTexts()[0], MissingFileLinePrefix + "a.utx");
+            EXPECT_EQ(ListTexts()[2], MissingFileLinePrefix + "c.utx");
+            EXPECT_TRUE(HasCacheKey(*form->ListBoxCache->item(1)));
+        } else {
+            EXPECT_FALSE(InCache("B.uxx"));
+            EXPECT_EQ(ListTexts()[1], MissingFileLinePrefix + "b.utx");
+            EXPECT_FALSE(HasCacheKey(*form->ListBoxCache->item(1)));
+        }
+    }
+}
+
+TEST_F(Deletion, ACacheFileRemovedMeanwhileIsThatEntrysFailureAndTheWalkGoesOn)
+{
+    Index("A=a.utx\r\nGone=gone.utx\r\nB=b.utx\r\n");
+    CacheFile("A.uxx");
+    CacheFile("B.uxx");
+    Refresh();
+    Select({0, 1, 2});
+    // The box of the missing-file line comes while the command runs; then another program
+    // removes A's file.
+    fx.Dialogs->OnShow = [&](const ShownDialog&) { ::unlink((Cache + "A.uxx").c_str()); };
+    form->BitBtn1->click();
+    EXPECT_EQ(fx.Dialogs->Texts(), (std::vector<std::string>{NotFound("gone.utx"), NotFound("a.utx")}));
+    EXPECT_EQ(form->StatusText(), "Deleted 1 file(s).");
+    EXPECT_FALSE(InCache("B.uxx"));
+    EXPECT_EQ(IndexText(), "[Cache]\r\nA=a.utx\r\nGone=gone.utx\r\n");
+    EXPECT_EQ(ListTexts().size(), 2u);
+}
+
+TEST_F(Deletion, ABatchBoundaryLeavesTheIndexByteExactButForTheRemovedLines)
+{
+    std::string lines;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 300; ++i) {
+        keys.push_back("D" + std::to_string(100 + i));
+        lines += keys.back() + "=" + keys.back() + ".utx\r\n";
+        CacheFile(keys.back() + ".uxx");
+    }
+    fx.Write("Game/Cache/Cache.ini", "[Cache]\r\n" + lines + "; the end\r\n");
+    Refresh();
+    ASSERT_EQ(ListTexts().size(), 300u);
+    std::set<std::string> gone;
+    int removals = 0;
+    QObject::connect(form->ListBoxCache->model(), &QAbstractItemModel::rowsAboutToBeRemoved, form.get(),
+                     [&](const QModelIndex&, int first, int last) {
+                         ++removals;
+                         EXPECT_LE(last - first + 1, 256);
+                         for (int row = first; row <= last; ++row)
+                             gone.insert(CacheKeyOf(*form->ListBoxCache->item(row)));
+                         std::string expected = "[Cache]\r\n";
+                         for (const std::string& key : keys)
+                             if (!gone.contains(key))
+                                 expected += key + "=" + key + ".utx\r\n";
+                         EXPECT_EQ(IndexText(), expected + "; the end\r\n");
+                     });
+    form->ListBoxCache->selectAll();
+    form->BitBtn1->click();
+    EXPECT_TRUE(fx.Dialogs->Shown.empty());
+    EXPECT_GE(removals, 2);
+    EXPECT_EQ(IndexText(), "[Cache]\r\n; the end\r\n");
+    EXPECT_EQ(form->StatusText(), "Deleted 300 file(s).");
+}
+
+TEST_F(Deletion, ThePreviewLabelKeepsItsTextAfterTheLineHasGone)
+{
+    fx.MakeDir("Game/Textures");
+    Index("A=a.utx\r\nB=b.utx\r\nC=c.utx\r\n");
+    CacheFile("A.uxx");
+    CacheFile("B.uxx");
+    CacheFile("C.uxx");
+    Refresh();
+    form->ListBoxCache->setCurrentRow(1); // a click on the line
+    const QString label = form->lblExtractTo->text();
+    ASSERT_EQ(label.toStdString(), "Selected item will extract to: " + fx.Game + "Textures/b.utx");
+    form->BitBtn1->click();
+    EXPECT_EQ(ListTexts().size(), 2u);
+    EXPECT_EQ(form->lblExtractTo->text(), label);
+    form->ListBoxCache->selectAll();
+    form->BitBtn1->click();
+    EXPECT_TRUE(ListTexts().empty());
+    EXPECT_EQ(form->lblExtractTo->text(), label);
 }
 
 // ---- the platform's permanent delete -------------------------------------------------------------

@@ -6,11 +6,14 @@
 #include "platform/Text.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +31,8 @@ std::string Warning(const std::string& name)
            "extract "
            + name + "\"?";
 }
+const std::string ExtractedKeptLines =
+    "  The extracted files are in their folders; their lines stay in the index and are listed as missing files.";
 const std::string ImportQuestion = "Do you wish to import any items from the .u file (such as Mutators) into GD?";
 
 struct ExtractionTest : ::testing::Test {
@@ -558,7 +563,9 @@ TEST_F(ExtractionTest, AnIndexThatCannotBeRewrittenRefusesTheMoveButNotTheCopy)
     }
 }
 
-TEST_F(ExtractionTest, ARewriteThatFailsAfterTheMovePutsTheFileBack)
+// The move is not undone when the index cannot be rewritten afterwards: the files stay where they
+// went, the index keeps their lines, and their list lines show them as missing files.
+TEST_F(ExtractionTest, ARewriteThatFailsAfterTheMovesLeavesTheirLinesAsMissingFiles)
 {
     fx.MakeDir("Game/Textures");
     Entry("K1", "Rock.utx");
@@ -567,15 +574,304 @@ TEST_F(ExtractionTest, ARewriteThatFailsAfterTheMovePutsTheFileBack)
     const std::string before = Index();
     form->ListBoxCache->selectAll();
     {
-        const FileSizeLimit limit(8);
+        const FileSizeLimit limit(4);
         form->ButtonExtract->click();
     }
-    const std::string failed = "Could not update " + fx.Game + "Cache/Cache.ini";
-    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{failed, failed}));
-    EXPECT_EQ(Status(), "Extracted 0 file(s).");
-    // Nothing lost: each file is back in the cache beside its index line.
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{"Could not update " + fx.Game + "Cache/Cache.ini" + ExtractedKeptLines}));
+    EXPECT_EQ(Status(), "Extracted 2 file(s).");
     EXPECT_EQ(Index(), before);
-    EXPECT_TRUE(InCache("K1") && InCache("K2"));
-    EXPECT_FALSE(fx.Exists("Game/Textures/Rock.utx") || fx.Exists("Game/Textures/Wind.utx"));
+    EXPECT_FALSE(InCache("K1") || InCache("K2"));
+    EXPECT_EQ(fx.Read("Game/Textures/Rock.utx"), "data of K1");
+    EXPECT_EQ(fx.Read("Game/Textures/Wind.utx"), "data of K2");
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{MissingFileLinePrefix + "Rock.utx", MissingFileLinePrefix + "Wind.utx"}));
+    for (int i = 0; i < form->ListBoxCache->count(); ++i)
+        EXPECT_FALSE(HasCacheKey(*form->ListBoxCache->item(i)));
+}
+
+// ---- Whole-cache commands: one reading of the index, its deletions in batches ----------------
+
+namespace {
+
+// A cache of `count` entries "F000" ... with files in the Textures type, in an index of CRLF lines
+// with a comment before and another section after the entries.
+struct ManyEntries {
+    std::string Head = "; written by the game\r\n[Cache]\r\n";
+    std::string Tail = "[Other]\r\nF000=not this one\r\n";
+    std::vector<std::string> Lines; // each entry's index line, its line end included
+
+    ManyEntries(GameFixture& fx, int count)
+    {
+        fx.MakeDir("Game/Textures");
+        for (int i = 0; i < count; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "F%03d", i);
+            fx.Write("Game/Cache/" + std::string(key) + ".uxx", key);
+            fx.SetTime("Game/Cache/" + std::string(key) + ".uxx", T0);
+            Lines.push_back(std::string(key) + "=" + key + ".utx\r\n");
+        }
+    }
+    std::string IndexWithout(const std::set<std::string>& gone) const
+    {
+        std::string text = Head;
+        for (const std::string& line : Lines)
+            if (!gone.contains(line.substr(0, 4)))
+                text += line;
+        return text + Tail;
+    }
+};
+
+} // namespace
+
+TEST_F(ExtractionTest, ABatchBoundaryLeavesTheIndexByteExactButForTheRemovedLines)
+{
+    const ManyEntries many(fx, 257);
+    index = many.IndexWithout({});
+    Open();
+    ASSERT_EQ(Lines().size(), 257u);
+    // A batch is written before its lines leave the list: the index then lacks exactly the lines of
+    // the entries gone so far, every other byte as it was.
+    std::set<std::string> gone;
+    std::vector<int> removals;
+    QObject::connect(form->ListBoxCache->model(), &QAbstractItemModel::rowsAboutToBeRemoved, form.get(),
+                     [&](const QModelIndex&, int first, int last) {
+                         for (int row = first; row <= last; ++row)
+                             gone.insert(CacheKeyOf(*form->ListBoxCache->item(row)));
+                         removals.push_back(last - first + 1);
+                         EXPECT_EQ(Index(), many.IndexWithout(gone));
+                     });
+    form->ListBoxCache->selectAll();
+    form->ButtonExtract->click();
+    EXPECT_TRUE(dialogs->Shown.empty());
+    EXPECT_EQ(gone.size(), 257u);
+    EXPECT_GE(removals.size(), 2u) << "257 entries are more than one batch";
+    for (const int batch : removals)
+        EXPECT_LE(batch, 256);
+    EXPECT_EQ(Index(), many.Head + many.Tail);
+    EXPECT_EQ(Status(), "Extracted 257 file(s).");
+    EXPECT_EQ(fx.Read("Game/Textures/F256.utx"), "F256");
+}
+
+TEST_F(ExtractionTest, AnIndexChangedByAnotherWriterBetweenBatchesKeepsTheNewLine)
+{
+    const ManyEntries many(fx, 300);
+    index = many.IndexWithout({});
+    Open();
+    // After the first batch, the game writes its index anew with one more line.
+    bool written = false;
+    QObject::connect(form->ListBoxCache->model(), &QAbstractItemModel::rowsAboutToBeRemoved, form.get(),
+                     [&](const QModelIndex&, int, int) {
+                         if (written)
+                             return;
+                         written = true;
+                         std::string text = Index();
+                         text.insert(text.find("[Cache]\r\n") + 9, "NEW=new.utx\r\n");
+                         fx.Write("game-writes.tmp", text);
+                         ASSERT_EQ(
+                             ::rename((fx.Root + "game-writes.tmp").c_str(), (fx.Game + "Cache/Cache.ini").c_str()), 0);
+                     });
+    form->ListBoxCache->selectAll();
+    form->ButtonExtract->click();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(dialogs->Shown.empty());
+    EXPECT_EQ(Index(), many.Head + "NEW=new.utx\r\n" + many.Tail);
+    EXPECT_EQ(Status(), "Extracted 300 file(s).");
+}
+
+TEST_F(ExtractionTest, AnEntryAnsweredNoKeepsItsLineWhenTheBatchIsWritten)
+{
+    fx.MakeDir("Game/Textures");
+    Entry("U1", "one.u");
+    Entry("K", "k.utx");
+    Entry("U3", "three.u");
+    Open();
+    form->ListBoxCache->selectAll();
+    dialogs->Answer(TModalResult::mrNo);
+    dialogs->Answer(TModalResult::mrYes);
+    std::string indexAtSecondQuestion;
+    std::vector<std::string> linesAtSecondQuestion;
+    dialogs->OnShow = [&](const ShownDialog& shown) {
+        if (shown.Text == Warning("one.u")) {
+            indexAtSecondQuestion = Index();
+            linesAtSecondQuestion = Lines();
+        }
+    };
+    form->ButtonExtract->click();
+    // The box waited for the batch that holds K: K's line is gone, U3's answered No is there.
+    EXPECT_EQ(indexAtSecondQuestion, "[Cache]\nU1=one.u\nU3=three.u\n");
+    ASSERT_EQ(linesAtSecondQuestion.size(), 2u);
+    EXPECT_TRUE(EndsWith(linesAtSecondQuestion[1], "- three.u"));
+    EXPECT_EQ(Index(), "[Cache]\nU3=three.u\n");
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_TRUE(EndsWith(Lines()[0], "- three.u"));
+    EXPECT_TRUE(InCache("U3"));
+    EXPECT_EQ(Status(), "Extracted 2 file(s).");
+}
+
+// ---- Files that another program changes during the command ---------------------------------
+
+TEST_F(ExtractionTest, ACacheFileRemovedMeanwhileIsThatEntrysFailureAndTheWalkGoesOn)
+{
+    fx.MakeDir("Game/Textures");
+    Entry("A", "a.utx");
+    Entry("B", "b.utx");
+    Entry("U", "mut.u");
+    Entry("C", "c.utx");
+    Open();
+    form->ListBoxCache->selectAll();
+    dialogs->Answer(TModalResult::mrYes);
+    dialogs->OnShow = [&](const ShownDialog& shown) {
+        if (shown.Text == Warning("mut.u"))
+            ::unlink((fx.Game + "Cache/B.uxx").c_str());
+    };
+    form->ButtonExtract->click();
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{Warning("mut.u"), "Selected entry \"b.utx\" is not found in the cache folder.  "
+                                                          "You may need to validate your cache."}));
+    EXPECT_TRUE(fx.Exists("Game/Textures/a.utx") && fx.Exists("Game/Textures/c.utx") && fx.Exists("Game/System/mut.u"));
+    EXPECT_FALSE(fx.Exists("Game/Textures/b.utx"));
+    EXPECT_EQ(Index(), "[Cache]\nB=b.utx\n");
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_TRUE(EndsWith(Lines()[0], "- b.utx"));
+    EXPECT_EQ(Status(), "Extracted 3 file(s).");
+}
+
+TEST_F(ExtractionTest, ADestinationFileCreatedMeanwhileIsNotOverwritten)
+{
+    fx.MakeDir("Game/Textures");
+    Entry("A", "a.utx");
+    Entry("U", "mut.u");
+    Entry("C", "c.utx"); // read the Textures folder before the other program writes into it
+    Open();
+    form->ListBoxCache->selectAll();
+    dialogs->Answer(TModalResult::mrYes);
+    dialogs->OnShow = [&](const ShownDialog& shown) {
+        if (shown.Text == Warning("mut.u"))
+            fx.Write("Game/Textures/a.utx", "the other program's");
+    };
+    form->ButtonExtract->click();
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{Warning("mut.u"),
+                                        "Could not extract \"" + fx.Game + "Textures/a.utx\". File Already exists."}));
+    EXPECT_EQ(fx.Read("Game/Textures/a.utx"), "the other program's");
+    EXPECT_TRUE(InCache("A"));
+    EXPECT_EQ(Index(), "[Cache]\nA=a.utx\n");
+    EXPECT_EQ(Status(), "Extracted 2 file(s).");
+}
+
+// ---- A batch that cannot be written ------------------------------------------------------------
+
+// The index made read-only by someone else in mid-command: the batch written before the change
+// stays written; the next batch fails, its files stay where they went and their lines show them as
+// missing; every later entry that would move is refused with the index's text; the end says once
+// what became of the moved files.
+TEST_F(ExtractionTest, AnIndexMadeReadOnlyInMidCommand)
+{
+    fx.MakeDir("Game/Textures");
+    Entry("A", "a.utx");
+    Entry("U2", "two.u");
+    Entry("B", "b.utx");
+    Entry("U1", "one.u");
+    Entry("C", "c.utx");
+    Open();
+    const std::string indexPath = fx.Game + "Cache/Cache.ini";
+    form->ListBoxCache->selectAll();
+    dialogs->Answer(TModalResult::mrYes);
+    dialogs->Answer(TModalResult::mrYes);
+    dialogs->OnShow = [&](const ShownDialog& shown) {
+        if (shown.Text == Warning("one.u"))
+            ::chmod(indexPath.c_str(), 0444);
+    };
+    form->ButtonExtract->click();
+    const std::string failed = "Could not update " + indexPath;
+    EXPECT_EQ(dialogs->Texts(), (std::vector<std::string>{Warning("one.u"), Warning("two.u"), failed, failed,
+                                                          failed + ExtractedKeptLines}));
+    EXPECT_EQ(Status(), "Extracted 3 file(s).");
+    EXPECT_TRUE(fx.Exists("Game/Textures/c.utx") && fx.Exists("Game/Textures/b.utx") && fx.Exists("Game/System/one.u"));
+    EXPECT_TRUE(InCache("A") && InCache("U2"));
+    EXPECT_EQ(Index(), "[Cache]\nA=a.utx\nU2=two.u\nB=b.utx\nU1=one.u\n");
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(EndsWith(lines[0], "- a.utx") && HasCacheKey(*form->ListBoxCache->item(0)));
+    EXPECT_TRUE(EndsWith(lines[1], "- two.u") && HasCacheKey(*form->ListBoxCache->item(1)));
+    EXPECT_EQ(lines[2], MissingFileLinePrefix + "b.utx");
+    EXPECT_EQ(lines[3], MissingFileLinePrefix + "one.u");
+}
+
+TEST_F(ExtractionTest, AFullDiskLeavesTheMovedFilesWhereTheyWentWithTheirLines)
+{
+    const SmallDisk disk(fx.Game, "256k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    fx.MakeDir("Game/Textures");
+    Entry("K1", "Rock.utx");
+    Entry("K2", "Wind.utx");
+    Open();
+    const std::string before = Index();
+    disk.Fill();
+    form->ListBoxCache->selectAll();
+    form->ButtonExtract->click();
+    EXPECT_EQ(dialogs->Texts(),
+              (std::vector<std::string>{"Could not update " + fx.Game + "Cache/Cache.ini" + ExtractedKeptLines}));
+    EXPECT_EQ(Status(), "Extracted 2 file(s).");
+    EXPECT_EQ(Index(), before);
+    EXPECT_EQ(fx.Read("Game/Textures/Rock.utx"), "data of K1");
+    EXPECT_EQ(fx.Read("Game/Textures/Wind.utx"), "data of K2");
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{MissingFileLinePrefix + "Rock.utx", MissingFileLinePrefix + "Wind.utx"}));
+    form.reset();
+}
+
+// ---- The list after the command -------------------------------------------------------------
+
+TEST_F(ExtractionTest, ThePreviewLabelKeepsItsTextAfterTheLineHasGone)
+{
+    fx.MakeDir("Game/Textures");
+    Entry("K1", "Rock.utx");
+    Entry("K2", "Wind.utx");
+    Entry("K3", "Moss.utx");
+    Open();
+    form->ListBoxCache->setCurrentRow(1); // a click on the line
+    const std::string label = "Selected item will extract to: " + fx.Game + "Textures/Wind.utx";
+    ASSERT_EQ(form->lblExtractTo->text().toStdString(), label);
+    form->ButtonExtract->click();
     EXPECT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(form->lblExtractTo->text().toStdString(), label);
+    form->ListBoxCache->selectAll();
+    form->ButtonExtract->click();
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(form->lblExtractTo->text().toStdString(), label);
+    EXPECT_TRUE(dialogs->Shown.empty());
+}
+
+// The lines that stay after the walk (here: those whose destination exists) keep their selection,
+// however many separate ranges the user selected.
+TEST_F(ExtractionTest, TheLinesThatStayKeepTheirSelection)
+{
+    for (const bool everyOther : {false, true}) {
+        SCOPED_TRACE(everyOther ? "every other line" : "every line");
+        index = "[Cache]\n";
+        fx.MakeDir("Game/Textures");
+        std::set<std::string> staying;
+        for (int i = 0; i < 140; ++i) {
+            const std::string key = "E" + std::to_string(1000 + i) + (everyOther ? "o" : "a");
+            Entry(key, key + ".utx");
+            if (i % 7 == 0 && (!everyOther || i % 2 == 0)) {
+                fx.Write("Game/Textures/" + key + ".utx", "the user's own");
+                staying.insert(key);
+            }
+        }
+        Open();
+        form->ListBoxCache->clearSelection();
+        for (int row = 0; row < 140; ++row)
+            form->ListBoxCache->item(row)->setSelected(!everyOther || row % 2 == 0);
+        form->ButtonExtract->click();
+        std::set<std::string> selected;
+        for (const QListWidgetItem* item : form->ListBoxCache->selectedItems())
+            selected.insert(CacheKeyOf(*item));
+        EXPECT_EQ(selected, staying);
+        EXPECT_EQ(form->ListBoxCache->count(), everyOther ? int(70 + staying.size()) : int(staying.size()));
+        EXPECT_EQ(dialogs->Shown.size(), staying.size());
+    }
 }

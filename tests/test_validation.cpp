@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -388,6 +389,28 @@ TEST_F(Validation, AnIndexThatCannotBeRewrittenEndsTheCommand)
     EXPECT_EQ(fx.Dialogs->Shown[1].Kind, DialogKind::ErrorReport);
     EXPECT_TRUE(StartsWith(fx.Dialogs->Shown[1].Text, "Could not update " + Cache + "Cache.ini"))
         << fx.Dialogs->Shown[1].Text;
+}
+
+// More keys without files than one batch holds: the index keeps every other byte as it was.
+TEST_F(Validation, ManyKeysWithoutFilesAreDroppedInBatches)
+{
+    std::string lines;
+    std::string kept;
+    for (int i = 0; i < 600; ++i) {
+        const std::string key = "V" + std::to_string(1000 + i);
+        const std::string line = key + "=" + key + ".utx\r\n";
+        lines += line;
+        if (i % 50 == 0) {
+            CacheFile(key + ".uxx");
+            kept += line;
+        }
+    }
+    fx.Write("Game/Cache/Cache.ini", "; the game's\r\n[Cache]\r\n" + lines + "[Other]\r\nV1001=stays\r\n");
+    const ValidateRun run = Validate();
+    EXPECT_EQ(IndexText(), "; the game's\r\n[Cache]\r\n" + kept + "[Other]\r\nV1001=stays\r\n");
+    EXPECT_EQ(run.Lines.size(), 600u);
+    EXPECT_EQ(run.Lines[0], "File for ini entry V1001.utx (V1001) was missing.");
+    EXPECT_EQ(ListTexts().size(), 12u);
 }
 
 // Without a game folder no path is relative to the current folder.
