@@ -304,8 +304,12 @@ namespace {
 std::optional<int> OpensInAChild()
 {
     return RunInChild([] {
+#ifndef __SANITIZE_ADDRESS__
+        // A read that never ends runs out of memory here rather than on the machine. (The address
+        // sanitizer reserves more address space than this for itself: there the bound is left out.)
         const rlimit memory{rlim_t(1) << 30, rlim_t(1) << 30};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         int opened = 0;
         TRegistry reg;
         opened |= reg.OpenKeyReadOnly(Key) ? 1 : 0;
