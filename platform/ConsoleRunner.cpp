@@ -75,13 +75,11 @@ size_t CompleteUtf8Prefix(const std::string& bytes)
 TConsoleProcess::~TConsoleProcess()
 {
     KillAndReap();
-    if (FOutput >= 0)
-        ::close(FOutput);
 }
 
 bool TConsoleProcess::Start(const std::string& commandLine)
 {
-    if (FPid > 0 || FOutput >= 0)
+    if (FPid > 0 || FOutput)
         return false;
     std::vector<std::string> args = SplitCommandLine(commandLine);
     // A relative program path names nothing: no run in the current folder or along PATH.
@@ -100,14 +98,16 @@ bool TConsoleProcess::Start(const std::string& commandLine)
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return false;
-    ::fcntl(pipeEnds[0], F_SETFL, ::fcntl(pipeEnds[0], F_GETFL) | O_NONBLOCK);
+    TFd readEnd(pipeEnds[0]);
+    TFd writeEnd(pipeEnds[1]);
+    ::fcntl(readEnd.Get(), F_SETFL, ::fcntl(readEnd.Get(), F_GETFL) | O_NONBLOCK);
 
     pid_t pid = -1;
     int rc = 0;
     {
         TSpawnSetup setup;
         posix_spawn_file_actions_addopen(&setup.Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&setup.Actions, pipeEnds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.Actions, writeEnd.Get(), STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&setup.Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         sigset_t none;
         sigemptyset(&none);
@@ -123,14 +123,12 @@ bool TConsoleProcess::Start(const std::string& commandLine)
                                  POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         rc = ::posix_spawn(&pid, program.c_str(), &setup.Actions, &setup.Attributes, argv.data(), environ);
     }
-    ::close(pipeEnds[1]);
-    if (rc != 0) {
-        ::close(pipeEnds[0]);
+    writeEnd.Reset();
+    if (rc != 0)
         return false;
-    }
     FPid = pid;
-    FOutput = pipeEnds[0];
-    FPidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    FOutput = std::move(readEnd);
+    FPidFd.Reset(int(::syscall(SYS_pidfd_open, pid, 0)));
     return true;
 }
 
@@ -145,10 +143,7 @@ void TConsoleProcess::Reap(bool wait)
     if (got == 0)
         return; // still running
     FPid = -1;
-    if (FPidFd >= 0) {
-        ::close(FPidFd);
-        FPidFd = -1;
-    }
+    FPidFd.Reset();
 }
 
 void TConsoleProcess::KillAndReap()
@@ -164,8 +159,8 @@ bool TConsoleProcess::WaitForExit(int timeoutMs)
 {
     if (FPid <= 0)
         return true;
-    if (FPidFd >= 0) {
-        pollfd end{FPidFd, POLLIN, 0};
+    if (FPidFd) {
+        pollfd end{FPidFd.Get(), POLLIN, 0};
         const int r = ::poll(&end, 1, timeoutMs);
         if (r == 0 || (r < 0 && errno == EINTR))
             return false;
@@ -190,7 +185,7 @@ bool TConsoleProcess::WaitForExit(int timeoutMs)
 size_t TConsoleProcess::Pending() const
 {
     int count = 0;
-    if (FOutput < 0 || ::ioctl(FOutput, FIONREAD, &count) != 0 || count < 0)
+    if (!FOutput || ::ioctl(FOutput.Get(), FIONREAD, &count) != 0 || count < 0)
         return 0;
     return size_t(count);
 }
@@ -206,7 +201,7 @@ void TConsoleProcess::TakeOver(const std::function<void(const std::string&)>& on
         const size_t want = std::min(left, ConsoleChunkSize - start);
         chunk.resize(start + want);
         ssize_t got;
-        while ((got = ::read(FOutput, chunk.data() + start, want)) < 0 && errno == EINTR) {
+        while ((got = ::read(FOutput.Get(), chunk.data() + start, want)) < 0 && errno == EINTR) {
         }
         if (got <= 0) {
             chunk.resize(start);

@@ -3,6 +3,8 @@
 // Windows rules, the program started directly (no shell), standard input and standard error on
 // /dev/null. The process is always reaped; one still running when the object goes is killed.
 
+#include "platform/Posix.h"
+
 #include <sys/types.h>
 
 #include <cstddef>
@@ -40,8 +42,8 @@ private:
     void Reap(bool wait);
 
     pid_t FPid = -1;
-    int FPidFd = -1;
-    int FOutput = -1;
+    TFd FPidFd;
+    TFd FOutput;
     std::string FHeldBack;
 };
 
