@@ -35,15 +35,12 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         throw Exception("Could not watch for the signals that end the program");
-    FRead = ends[0];
-    FWrite = ends[1];
+    FRead.Reset(ends[0]);
+    FWrite.Reset(ends[1]);
     int none = -1;
-    if (!PipeForHandler.compare_exchange_strong(none, FWrite)) {
-        ::close(FRead);
-        ::close(FWrite);
+    if (!PipeForHandler.compare_exchange_strong(none, FWrite.Get()))
         throw Exception("The signals that end the program are watched already");
-    }
-    FNotifier = std::make_unique<QSocketNotifier>(FRead, QSocketNotifier::Read);
+    FNotifier = std::make_unique<QSocketNotifier>(FRead.Get(), QSocketNotifier::Read);
     connect(FNotifier.get(), &QSocketNotifier::activated, this, [this] { TakeOver(); });
     for (size_t i = 0; i < EndingSignals.size(); ++i) {
         struct sigaction action {};
@@ -60,13 +57,11 @@ TTerminationSignals::~TTerminationSignals()
         ::sigaction(EndingSignals[i], &FEarlier[i], nullptr);
     PipeForHandler.store(-1);
     FNotifier.reset();
-    ::close(FRead);
-    ::close(FWrite);
 }
 
 void TTerminationSignals::TakeOver()
 {
     unsigned char number = 0;
-    while (::read(FRead, &number, 1) == 1)
+    while (::read(FRead.Get(), &number, 1) == 1)
         emit Received(number);
 }

@@ -4,6 +4,8 @@
 // the event loop, which emits Received there. Each signal is handled once: its handler then
 // gives way to the default again, so that a second one ends a program that does not end.
 
+#include "platform/Posix.h"
+
 #include <QObject>
 
 #include <array>
@@ -27,8 +29,8 @@ signals:
 private:
     void TakeOver();
 
-    int FRead = -1;
-    int FWrite = -1;
+    TFd FRead;
+    TFd FWrite;
     std::unique_ptr<QSocketNotifier> FNotifier;
     std::array<struct sigaction, 3> FEarlier{}; // of SIGTERM, SIGINT, SIGHUP
 };
