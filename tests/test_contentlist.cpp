@@ -4,6 +4,7 @@
 #include "platform/FileSys.h"
 #include "platform/Text.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/MadeLocale.h"
 #include "tests/support/Wait.h"
 
 #include <QHeaderView>
@@ -304,16 +305,14 @@ TEST_F(ContentList, TheRefreshButtonReadsTheActiveTabAgain)
 
 TEST(SizeTextLocale, UsesTheLocalesDecimalSeparator)
 {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    // A locale with a decimal comma, made for the test.
+    const TMadeLocales locales(std::vector<std::pair<std::string, std::string>>{{"de_DE", "UTF-8"}});
+    if (!locales.Made())
+        GTEST_SKIP() << locales.Reason;
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const char* found = nullptr;
-    for (const char* l : locales)
-        if (std::setlocale(LC_NUMERIC, l)) {
-            found = l;
-            break;
-        }
-    if (!found)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    locales.Use();
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     EXPECT_EQ(SizeText(1280), "1,3 KB");
     std::setlocale(LC_NUMERIC, saved.c_str());
+    TMadeLocales::StopUsing();
 }

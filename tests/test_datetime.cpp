@@ -3,16 +3,15 @@
 #include "folders/ContentList.h"
 #include "folders/Sorting.h"
 #include "platform/DateTime.h"
+#include "tests/support/MadeLocale.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,49 +21,25 @@ namespace {
 // localedef (Debian package locales), into a folder of their own.
 class MultiByteSeparators : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable("localedef").isEmpty()) {
-            Reason = "localedef is missing (Debian package locales)";
-            return;
-        }
-        char pattern[] = "/tmp/gdq-locale-XXXXXX";
-        if (!::mkdtemp(pattern)) {
-            Reason = "mkdtemp failed";
-            return;
-        }
-        Folder = pattern;
-        for (const char* codeset : {"UTF-8", "EUC-JP"}) {
-            QProcess make;
-            make.start("localedef",
-                       {"-i", "ja_JP", "-f", codeset, QString::fromStdString(Folder + "/ja_JP." + codeset)});
-            if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() > 1)
-                Reason = "localedef could not make ja_JP." + std::string(codeset) + ": "
-                         + make.readAllStandardError().toStdString();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        if (!Folder.empty())
-            std::filesystem::remove_all(Folder, ec);
-    }
+    static void SetUpTestSuite() { Locales = std::make_unique<TMadeLocales>(JapaneseLocales); }
+    static void TearDownTestSuite() { Locales.reset(); }
     void SetUp() override
     {
-        if (!Reason.empty())
-            GTEST_SKIP() << Reason;
-        ::setenv("LOCPATH", Folder.c_str(), 1);
+        if (!Locales->Made())
+            GTEST_SKIP() << Locales->Reason;
+        Locales->Use();
         if (!std::setlocale(LC_ALL, "ja_JP.UTF-8"))
             GTEST_SKIP() << "the made locale does not load";
     }
     void TearDown() override
     {
         std::setlocale(LC_ALL, "C");
-        ::unsetenv("LOCPATH");
+        TMadeLocales::StopUsing();
     }
 
-    static inline std::string Folder;
-    static inline std::string Reason;
+    static inline const std::vector<std::pair<std::string, std::string>> JapaneseLocales = {{"ja_JP", "UTF-8"},
+                                                                                            {"ja_JP", "EUC-JP"}};
+    static inline std::unique_ptr<TMadeLocales> Locales;
 };
 
 // 14 March 2024, 14:05:09 local time.
