@@ -382,17 +382,8 @@ TEST_P(IndexInPlaceCase, RefreshShowsThatItCannotBeReadWithTheListEmpty)
 TEST_P(IndexInPlaceCase, ValidateDeletesNothing)
 {
     MakeIt();
-    bool windowShown = false;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal(
-        [&windowShown](QWidget* modal) {
-            windowShown = true;
-            static_cast<QDialog*>(modal)->reject();
-        },
-        {}, 1);
-    form->ButtonValidate->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(windowShown);
+    EXPECT_FALSE(ClickShowsAModalWindow(*form->ButtonValidate));
     EXPECT_TRUE(fx.Exists("Game/Cache/k.uxx"));
     EXPECT_TRUE(fx.Exists("Game/Cache/Orphan.uxx"));
     ASSERT_EQ(fx.Dialogs->Shown.size(), 2u);

@@ -30,15 +30,6 @@ ino_t InodeOf(const std::string& path)
     ::stat(path.c_str(), &st);
     return st.st_ino;
 }
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 TEST(Registry, FileLiesUnderXdgConfigHome)
@@ -278,7 +269,7 @@ TEST(Registry, WritesReplaceTheWholeFileAtOnce)
     struct stat st {};
     ::stat(fx.RegistryPath().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(FolderEntries(fx.Root + "config/GDQuarnel"), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(FolderNames(fx.Root + "config/GDQuarnel"), std::vector<std::string>{"registry.reg"});
 }
 
 TEST(Registry, ALinkedFileStaysALink)
