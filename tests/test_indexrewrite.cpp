@@ -455,8 +455,7 @@ TEST_P(IndexNotAFile, CannotBeReadAndNothingBlocks)
     EXPECT_EQ(failed, 0) << "1 ReadSection, 2 ReadString, 4 snapshot, 8 batch, 16 TakeString";
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheIndexPlace, IndexNotAFile, ::testing::ValuesIn(NotAFileCases),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(InTheIndexPlace, IndexNotAFile, ::testing::ValuesIn(NotAFileCases), NamedByName());
 
 TEST(IndexRead, AFileOverTheBoundIsRefusedNamingTheBound)
 {

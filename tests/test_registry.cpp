@@ -381,8 +381,7 @@ TEST_P(RegistryBrokenLink, AWriteFailsWithTheErrorOfAFailedWrite)
     EXPECT_EQ(ErrorOf([&] { form->SaveSettingsToReg(); }), "Failed to set data for 'AutoUpdateCheck'");
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheFilesPlace, RegistryBrokenLink, ::testing::ValuesIn(BrokenLinkCases),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(InTheFilesPlace, RegistryBrokenLink, ::testing::ValuesIn(BrokenLinkCases), NamedByName());
 
 TEST(Registry, ADanglingLinkIsWrittenThroughAndStaysALink)
 {

@@ -242,4 +242,4 @@ INSTANTIATE_TEST_SUITE_P(
                                              "ELF\x02\x01garbage",
                                              12),
                                  0755, true, 11, false, false}),
-    [](const ::testing::TestParamInfo<TargetCase>& param) { return std::string(param.param.Name); });
+    NamedByName());
