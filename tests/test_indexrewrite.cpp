@@ -49,9 +49,21 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
+// "<name><i>=<file><i>.utx", a line of the indexes here; built by appending, which GCC's Release
+// build does not take for an overlapping copy as it takes a text literal plus a string.
+std::string Entry(const char* name, const char* file, int i)
+{
+    const std::string number = std::to_string(i);
+    std::string line(name);
+    line.append(number).append("=").append(file).append(number).append(".utx");
+    return line;
+}
+
 std::string Key(int i)
 {
-    return "K" + std::to_string(i);
+    std::string key("K");
+    key.append(std::to_string(i));
+    return key;
 }
 
 // "[Cache]" and `keys` lines K0=f0.utx ... with CR LF, then "Keep" lines that are never deleted.
@@ -59,9 +71,9 @@ std::string IndexText(int keys, int kept)
 {
     std::string text = "[Cache]\r\n";
     for (int i = 0; i < keys; ++i)
-        text += Key(i) + "=f" + std::to_string(i) + ".utx\r\n";
+        text += Entry("K", "f", i) + "\r\n";
     for (int i = 0; i < kept; ++i)
-        text += "Keep" + std::to_string(i) + "=k" + std::to_string(i) + ".utx\r\n";
+        text += Entry("Keep", "k", i) + "\r\n";
     return text;
 }
 
@@ -82,7 +94,7 @@ public:
                 pollfd stop{FStop[0], POLLIN, 0};
                 if (::poll(&stop, 1, 0) > 0)
                     break;
-                const std::string line = "A" + std::to_string(count) + "=a" + std::to_string(count) + ".utx\r\n";
+                const std::string line = Entry("A", "a", count) + "\r\n";
                 const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
                 if (fd < 0 || ::write(fd, line.data(), line.size()) != ssize_t(line.size()))
                     ::_exit(2);
@@ -140,12 +152,12 @@ void ExpectNothingLost(const std::string& text, int keys, int kept, int appended
         ++count[line];
     EXPECT_EQ(count["[Cache]"], 1);
     for (int i = 0; i < keys; ++i)
-        EXPECT_EQ(count.count(Key(i) + "=f" + std::to_string(i) + ".utx"), 0u) << Key(i);
+        EXPECT_EQ(count.count(Entry("K", "f", i)), 0u) << Key(i);
     for (int i = 0; i < kept; ++i)
-        EXPECT_EQ(count["Keep" + std::to_string(i) + "=k" + std::to_string(i) + ".utx"], 1) << i;
+        EXPECT_EQ(count[Entry("Keep", "k", i)], 1) << i;
     int missing = 0;
     for (int i = 0; i < appended; ++i)
-        if (count["A" + std::to_string(i) + "=a" + std::to_string(i) + ".utx"] != 1)
+        if (count[Entry("A", "a", i)] != 1)
             ++missing;
     EXPECT_EQ(missing, 0) << "of " << appended << " appended lines";
     EXPECT_EQ(LinesOf(text).size(), size_t(1 + kept + appended));
@@ -291,7 +303,7 @@ TEST(IndexBatch, TheBatchBoundaryLeavesTheIndexByteExact)
     const char* const ends[] = {"\n", "\r\n", "\r"};
     std::vector<std::string> lines = {"; the game's index\r\n", "[Cache]\r\n"};
     for (int i = 0; i < 300; ++i)
-        lines.push_back(Key(i) + "=f" + std::to_string(i) + ".utx" + ends[i % 3]);
+        lines.push_back(Entry("K", "f", i) + ends[i % 3]);
     for (const char* line : {"\r\n", "[Other]\r\n", "K299=elsewhere\r\n"})
         lines.push_back(line);
     std::string text;
