@@ -142,6 +142,8 @@ TRead ReadValue(const TRegistry& reg, const std::string& name)
     }
     const bool text = read.Type == TRegDataType::rdString || read.Type == TRegDataType::rdExpandString;
     FUZZ_CHECK(read.Exists || read.Type == TRegDataType::rdUnknown, "a missing value has no type");
+    // A string reads up to its first zero byte, quoted or hex, as the class library reads one.
+    FUZZ_CHECK(!read.Text || read.Text->find('\0') == std::string::npos, "a string holds no zero byte", Shown(name));
     FUZZ_CHECK(read.Text.has_value() == (!read.Exists || text), "a string reads as a string, and nothing else does",
                Shown(name));
     FUZZ_CHECK(read.Number.has_value() == (read.Exists && read.Type == TRegDataType::rdInteger),
@@ -182,31 +184,6 @@ void CheckKeptLines(const std::string& before, const std::string& after, bool re
                "a write takes no line end away", detail);
 }
 
-// Faults of the registry store that this target found, reported to its owner and passed over here
-// until they are mended; GDQ_FUZZ_STRICT=1 in the environment checks them as well.
-//  1. A value added after a hex value whose last line ends with a continuation backslash becomes a
-//     line of that value: it does not read back, and the hex value reads otherwise.
-bool KnownFaultsPassedOver()
-{
-    static const bool strict = [] {
-        const char* value = std::getenv("GDQ_FUZZ_STRICT");
-        return value && std::string(value) == "1";
-    }();
-    return !strict;
-}
-
-bool EndsWithContinuation(const std::string& bytes)
-{
-    for (std::string line : LinesOf(bytes).Lines) {
-        line = WithoutCr(line);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (!line.empty() && line.back() == '\\')
-            return true;
-    }
-    return false;
-}
-
 void CheckReadOnly(const TKeyName& key, const std::vector<std::string>& names, const std::string& input)
 {
     TRegistry reg(key.Root);
@@ -231,8 +208,6 @@ void CheckWrites(const TKeyName& key, const std::vector<std::string>& names, fuz
     for (const std::string& name : names)
         reads.push_back(ReadValue(reg, name));
 
-    // Known fault 1: a new value after a dangling continuation line.
-    const bool swallowed = KnownFaultsPassedOver() && EndsWithContinuation(opened);
     const size_t chosen = choose.Below(names.size());
     const std::string& name = names[chosen];
     const TRead& read = reads[chosen];
@@ -252,31 +227,26 @@ void CheckWrites(const TKeyName& key, const std::vector<std::string>& names, fuz
         const std::string text = input.substr(from, choose.Below(40));
         what = "WriteString " + Shown(name) + " = " + Shown(text);
         reg.WriteString(name, text);
-        FUZZ_CHECK(swallowed || reg.ReadString(name) == text.substr(0, text.find('\0')),
-                   "a string reads back as written", what);
-        FUZZ_CHECK(swallowed || reg.GetDataType(name) == TRegDataType::rdString, "a string written is a string", what);
+        FUZZ_CHECK(reg.ReadString(name) == text.substr(0, text.find('\0')), "a string reads back as written", what);
+        FUZZ_CHECK(reg.GetDataType(name) == TRegDataType::rdString, "a string written is a string", what);
     } else {
         const int32_t number = int32_t(uint32_t(choose.Next()));
         what = "WriteInteger " + Shown(name) + " = " + std::to_string(number);
         reg.WriteInteger(name, number);
-        FUZZ_CHECK(swallowed || (reg.GetDataType(name) == TRegDataType::rdInteger && reg.ReadInteger(name) == number),
+        FUZZ_CHECK(reg.GetDataType(name) == TRegDataType::rdInteger && reg.ReadInteger(name) == number,
                    "an integer reads back as written", what);
     }
     if (writtenBack) {
-        // A string reads up to its first zero byte, as the class library reads one.
-        auto cut = [](const std::optional<std::string>& text) {
-            return text ? std::optional(text->substr(0, text->find('\0'))) : text;
-        };
         const TRead again = ReadValue(reg, name);
-        FUZZ_CHECK(cut(again.Text) == cut(read.Text) && again.Number == read.Number,
-                   "a value written back reads as before", what);
+        FUZZ_CHECK(again.Text == read.Text && again.Number == read.Number, "a value written back reads as before",
+                   what);
     }
 
     const std::string written = fuzz::ReadFile(RegistryFile());
     CheckKeptLines(opened, written, read.Exists, !read.Exists, 1, what);
     for (size_t i = 0; i < names.size(); ++i)
         // Names that differ in case alone name one value.
-        if (!SameName(names[i], name) && !swallowed)
+        if (!SameName(names[i], name))
             FUZZ_CHECK(ReadValue(reg, names[i]) == reads[i], "a write changes no other value",
                        what + "; changed " + Shown(names[i]));
 }

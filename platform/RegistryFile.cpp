@@ -143,6 +143,14 @@ std::optional<std::string> ParseHexBytes(std::string_view data)
     return bytes;
 }
 
+// A string reads up to its first zero byte, whichever form holds it.
+void CutAtNul(std::string& text)
+{
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+}
+
 // The data after "=": a value of a known type, or of unknown type when it cannot be read.
 TRegValue ParseData(std::string_view raw)
 {
@@ -153,6 +161,7 @@ TRegValue ParseData(std::string_view raw)
         if (auto text = ParseQuoted(data, pos); text && pos == data.size()) {
             value.Type = TRegDataType::rdString;
             value.Text = std::move(*text);
+            CutAtNul(value.Text);
         }
         return value;
     }
@@ -185,14 +194,18 @@ TRegValue ParseData(std::string_view raw)
             return value;
         value.Type = kind.Type;
         value.Text = std::move(*bytes);
-        if (kind.Type != TRegDataType::rdBinary) {
-            const size_t nul = value.Text.find('\0');
-            if (nul != std::string::npos)
-                value.Text.resize(nul);
-        }
+        if (kind.Type != TRegDataType::rdBinary)
+            CutAtNul(value.Text);
         return value;
     }
     return value;
+}
+
+// A line that no continuation takes in: a section header, or a line that begins a value of its own
+// (hex data never begins with a quote or "@"), so that a value after a cut-short one stays apart.
+bool BeginsEntry(std::string_view line)
+{
+    return !line.empty() && (line[0] == '[' || line[0] == '"' || line[0] == '@');
 }
 
 // The key's own section or one of its sub-keys'.
@@ -256,7 +269,7 @@ size_t TRegFile::ContinuationCount(size_t line, std::string_view first) const
     size_t count = 1;
     while (!end.empty() && end.back() == '\\' && line + count < FLines.size()) {
         const std::string_view next = Line(line + count);
-        if (!next.empty() && next[0] == '[')
+        if (BeginsEntry(next))
             break;
         end = TrimRight(StripCr(next));
         if (end.empty()) {
@@ -276,7 +289,7 @@ std::string TRegFile::JoinedData(size_t line, std::string_view first, size_t& co
         return data;
     while (line + count < FLines.size()) {
         const std::string_view next = Line(line + count);
-        if (!next.empty() && next[0] == '[')
+        if (BeginsEntry(next))
             break;
         data.resize(TrimRight(data).size());
         if (data.empty() || data.back() != '\\')

@@ -7,8 +7,9 @@
 // `"name"=data` or `@=data` (the default value) is a value, the last line of a name counting;
 // data is a quoted text (escapes \\ and \"), dword:XXXXXXXX, hex:, hex(1): (text) or hex(2):
 // (expandable text) bytes, whose lines may continue after a "\" at their end (never into a line
-// that begins with "["). Names of keys and values ignore case by the one rule of Text.h. A line
-// the reader cannot read stays as it is.
+// that begins with "[", a quote or "@": a value after a cut-short one stays a value). A string,
+// quoted or hex, reads up to its first zero byte. Names of keys and values ignore case by the one
+// rule of Text.h. A line the reader cannot read stays as it is.
 
 #include "platform/Registry.h"
 

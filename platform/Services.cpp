@@ -67,27 +67,6 @@ std::string Normalised(const std::string& path)
     return result.empty() ? "/" : result;
 }
 
-// The first executable file named `name` in a folder of PATH.
-std::string OnPath(const std::string& name, const std::string& here)
-{
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "";
-    size_t pos = 0;
-    while (pos <= dirs.size()) {
-        size_t next = dirs.find(':', pos);
-        if (next == std::string::npos)
-            next = dirs.size();
-        const std::string dir = next > pos ? dirs.substr(pos, next - pos) : std::string(".");
-        pos = next + 1;
-        std::string candidate = dir[0] == '/' ? std::string() : here + '/';
-        candidate.append(dir).append(1, '/').append(name);
-        struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 bool SameFile(const std::string& a, const char* b)
 {
     struct stat sa {
@@ -119,13 +98,13 @@ std::string ProgramFilePath(const char* argv0)
     const std::string name = argv0 ? argv0 : "";
     std::string candidate;
     if (!name.empty()) {
-        const std::string here = CurrentFolder();
-        if (name.find('/') == std::string::npos)
-            candidate = OnPath(name, here);
-        else if (name[0] == '/')
-            candidate = name;
+        // A name without a delimiter is looked up as the shell did; a relative path is taken from here.
+        const std::string found = name.find('/') == std::string::npos ? FindOnPath(name) : name;
+        const std::string here = found.empty() || found[0] == '/' ? std::string() : CurrentFolder();
+        if (!found.empty() && found[0] == '/')
+            candidate = found;
         else if (!here.empty())
-            candidate = here + "/" + name;
+            candidate = here + "/" + found;
     }
     if (!candidate.empty()) {
         candidate = Normalised(candidate);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,26 +52,6 @@ int ErrnoOfCode(int code)
     }
 }
 
-std::string FindOnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return {};
-    std::string dirs = path;
-    size_t pos = 0;
-    while (pos <= dirs.size()) {
-        size_t next = dirs.find(':', pos);
-        if (next == std::string::npos)
-            next = dirs.size();
-        const std::string dir = next > pos ? dirs.substr(pos, next - pos) : std::string(".");
-        const std::string candidate = IncludeTrailingPathDelimiter(dir) + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        pos = next + 1;
-    }
-    return {};
-}
-
 // A program: a regular file that starts as an ELF file or a script ("#!"). Its first bytes are
 // read without blocking; one that cannot be read counts as a program when it may be executed
 // (running it then tells).
@@ -94,6 +75,27 @@ bool IsWebAddress(const std::string& target)
 }
 
 } // namespace
+
+std::string FindOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    const std::string_view dirs = path;
+    size_t pos = 0;
+    while (pos <= dirs.size()) {
+        size_t next = dirs.find(':', pos);
+        if (next == std::string_view::npos)
+            next = dirs.size();
+        std::string candidate(next > pos ? dirs.substr(pos, next - pos) : std::string_view("."));
+        candidate.append(1, '/').append(name);
+        pos = next + 1;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
 
 int StartDetached(const std::string& program, const std::vector<std::string>& args, const std::string& directory)
 {

@@ -28,6 +28,11 @@ public:
 std::string SysErrorMessage(int code);
 inline const std::string NoProgramToOpenText = "No program is installed that can open this file or address";
 
+// The first regular file named `name` that may be executed, in the folders of PATH in their order
+// (an empty entry stands for the current folder), as PATH names it: relative when its folder is.
+// Empty when there is none, or no PATH.
+std::string FindOnPath(const std::string& name);
+
 // Starts argv[0] detached (no shell), in `directory` when not empty, standard input /dev/null,
 // output inherited. Gives 0 or the errno of the failed start (an exec failure included).
 int StartDetached(const std::string& program, const std::vector<std::string>& args, const std::string& directory);

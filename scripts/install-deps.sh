@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building GDQuarnel; with --test also those
 # that the test suite needs (tests of keys, focus and layout run on a virtual X display; locales
-# gives localedef, which makes the locale with multi-byte separators that one test needs).
+# gives localedef, which makes the locale with multi-byte separators that one test needs); and
+# any further packages named after it (as scripts/screenshots.sh names its tools).
 # fonts-liberation2 holds the faces the windows are drawn in.
 #
-#   scripts/install-deps.sh [--test]
+#   scripts/install-deps.sh [--test] [PACKAGE...]
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libcurl4-openssl-dev pkg-config fonts-liberation2)
 if [ "${1:-}" = "--test" ]; then
+    shift
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool locales)
     # The format check; clang and libFuzzer's runtime for the short fuzz run.
     packages+=(clang-format clang libclang-rt-14-dev)
 fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,30 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# Xvfb, xdotool to find the windows and drive them, xwd (x11-apps) and netpbm to make the PNGs,
-# and the design faces.
-tools=(xvfb xauth xdotool x11-apps netpbm fonts-liberation2)
-missing=()
-for p in "${tools[@]}"; do
-    if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -ne 0 ]; then
-    sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        if ! command -v sudo >/dev/null 2>&1; then
-            echo "$0: these Debian packages are missing: ${missing[*]}" >&2
-            exit 1
-        fi
-        sudo=(sudo)
-    fi
-    echo "Installing missing packages: ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
-fi
-
-bash scripts/install-deps.sh
+# The build's packages, and Xvfb, xdotool to find the windows and drive them, xwd (x11-apps) and
+# netpbm to make the PNGs.
+bash scripts/install-deps.sh xvfb xauth xdotool x11-apps netpbm
 generator=()
 [ -f build/CMakeCache.txt ] || { command -v ninja >/dev/null 2>&1 && generator=(-G Ninja); }
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGDQ_BUILD_TESTS=OFF >/dev/null
@@ -61,8 +40,9 @@ chmod 700 "$work/runtime"
 printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n"FirstRun"=dword:00000000\n"LastRunVersion"="%s"\n' \
     "$version" >"$work/config/GDQuarnel/registry.reg"
 
-# Xvfb picks a free display and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb picks a free display and writes its number once it takes clients; -noreset, or the reset
+# when the last client (an xdotool run) leaves would drop the program's connection made meanwhile.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 300); do
     [ -s "$work/display" ] && break

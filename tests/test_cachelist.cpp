@@ -5,6 +5,7 @@
 #include "results/FormResults.h"
 #include "tests/support/CasePairs.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/FrameSupport.h"
 #include "tests/support/Wait.h"
 
 #include <QApplication>
@@ -382,17 +383,8 @@ TEST_P(IndexInPlaceCase, RefreshShowsThatItCannotBeReadWithTheListEmpty)
 TEST_P(IndexInPlaceCase, ValidateDeletesNothing)
 {
     MakeIt();
-    bool windowShown = false;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal(
-        [&windowShown](QWidget* modal) {
-            windowShown = true;
-            static_cast<QDialog*>(modal)->reject();
-        },
-        {}, 1);
-    form->ButtonValidate->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(windowShown);
+    EXPECT_FALSE(ClickShowsAModalWindow(*form->ButtonValidate));
     EXPECT_TRUE(fx.Exists("Game/Cache/k.uxx"));
     EXPECT_TRUE(fx.Exists("Game/Cache/Orphan.uxx"));
     ASSERT_EQ(fx.Dialogs->Shown.size(), 2u);
@@ -400,25 +392,9 @@ TEST_P(IndexInPlaceCase, ValidateDeletesNothing)
     EXPECT_EQ(fx.Dialogs->Shown[1].Text, "Could not read " + IndexPath() + ".");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, IndexInPlaceCase, ::testing::ValuesIn(IndexInPlaceCases),
-                         [](const ::testing::TestParamInfo<IndexInPlace>& param) {
-                             return std::string(param.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexInPlaceCase, ::testing::ValuesIn(IndexInPlaceCases), NamedByName());
 
 // ---- Start-up with an index that cannot be read -----------------------------------------------
-
-class CountingHttp final : public IHttpClient {
-public:
-    explicit CountingHttp(int& calls) : FCalls(calls) {}
-    std::string Get(const std::string&) override
-    {
-        ++FCalls;
-        return "<Program_Version>0.0.0</Program_Version>";
-    }
-
-private:
-    int& FCalls;
-};
 
 // The error is shown once; the list stays empty; the mod list is filled and the update check runs.
 TEST(CacheListAtStartUp, AnUnreadableIndexIsShownOnceAndStartUpGoesOn)
@@ -487,7 +463,6 @@ TEST_P(OneCaseRule, TheListTheLookupAndBothPassesAgree)
     form->FResultsLog.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, OneCaseRule, ::testing::ValuesIn(CasePairs),
-                         [](const ::testing::TestParamInfo<CasePair>& param) { return std::string(param.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, OneCaseRule, ::testing::ValuesIn(CasePairs), NamedByName());
 
 } // namespace

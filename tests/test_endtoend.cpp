@@ -4,18 +4,19 @@
 #include "platform/FileSys.h"
 #include "platform/Paths.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/FrameSupport.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +24,11 @@ namespace {
 
 constexpr int StartTimeoutMs = 30000;
 constexpr int ToolTimeoutMs = 10000;
+constexpr int StartAttempts = 3;
 constexpr const char* MainCaption = "^Grimmerdeep Retail Quarnel$";
 constexpr const char* ConfirmCaption = "^Confirm$";
 constexpr const char* SettingsKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]";
 constexpr const char* GameSettingsKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel\\GD]";
-
-using ProcessGuard = TProcessGuard;
 
 // The lines of one key's section of a REGEDIT4 file (header compared ignoring case).
 std::string SectionOf(const std::string& text, const std::string& header)
@@ -94,18 +94,36 @@ protected:
         return env;
     }
 
+    // Starts the program and waits (bounded) until a window of it is on screen or it has ended. A
+    // start that could not reach the display is made again on a new one.
     void StartProgram()
     {
-        Game.Process.setProcessEnvironment(Environment());
-        Game.Process.setWorkingDirectory(QString::fromStdString(Fx.Root)); // not the game folder
-        Game.Process.start(QString::fromStdString(Program), {});
-        ASSERT_TRUE(Game.Process.waitForStarted(ToolTimeoutMs)) << Game.Process.errorString().toStdString();
+        for (int attempt = 0; attempt < StartAttempts; ++attempt) {
+            if (attempt > 0) {
+                std::string reason;
+                ASSERT_TRUE(Xvfb.Start(reason)) << reason;
+                Display = Xvfb.Display();
+            }
+            Game.Process.setProcessEnvironment(Environment());
+            Game.Process.setWorkingDirectory(QString::fromStdString(Fx.Root)); // not the game folder
+            Game.Process.start(QString::fromStdString(Program), {});
+            ASSERT_TRUE(Game.Process.waitForStarted(ToolTimeoutMs)) << Game.Process.errorString().toStdString();
+            WaitFor([&] { return VisibleWindowsOfProgram() > 0 || Finished(); }, StartTimeoutMs);
+            if (!Finished() || !TVirtualDisplay::CouldNotConnect(ProgramErrors()))
+                return;
+        }
+    }
+
+    std::string ProgramErrors()
+    {
+        ProgramOutput += Game.Process.readAllStandardError().toStdString();
+        return ProgramOutput;
     }
 
     // Runs xdotool with a bound; its standard output.
     std::string Xdotool(const QStringList& args)
     {
-        ProcessGuard tool;
+        TProcessGuard tool;
         tool.Process.setProcessEnvironment(Environment());
         tool.Process.start("xdotool", args);
         if (!tool.Process.waitForFinished(ToolTimeoutMs))
@@ -139,8 +157,8 @@ protected:
 
     std::string Diagnosis()
     {
-        return "display " + Display + (Xvfb.Running() ? " running" : " gone")
-               + "; program: " + Game.Process.readAllStandardError().toStdString() + "; Xvfb: " + Xvfb.ServerErrors();
+        return "display " + Display + (Xvfb.Running() ? " running" : " gone") + "; program: " + ProgramErrors()
+               + "; Xvfb: " + Xvfb.ServerErrors();
     }
 
     bool Finished() { return Game.Process.state() == QProcess::NotRunning; }
@@ -171,35 +189,119 @@ protected:
     {
         ASSERT_TRUE(WaitForExit(StartTimeoutMs)) << "the program did not end";
         EXPECT_EQ(Game.Process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Game.Process.exitCode(), 0) << Game.Process.readAllStandardError().toStdString();
+        EXPECT_EQ(Game.Process.exitCode(), 0) << ProgramErrors();
+    }
+
+    // Answers the first-run question No by its mnemonic; a key that comes before the box is ready
+    // is lost, so it is tried again. The main window that comes up then, or empty.
+    std::string AnswerTheFirstRunQuestionNo()
+    {
+        const std::string question = WaitForWindow(ConfirmCaption);
+        EXPECT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
+        std::string window;
+        for (int attempt = 0; !question.empty() && attempt < 4 && window.empty() && !Finished(); ++attempt) {
+            Xdotool({"windowfocus", QString::fromStdString(question)});
+            Xdotool({"key", "n"}); // the mnemonic of "&No"
+            WaitFor([&] { return !(window = VisibleWindow(MainCaption)).empty() || Finished(); }, 10000);
+        }
+        EXPECT_FALSE(window.empty()) << "no main window after the question; " << Diagnosis();
+        return window;
+    }
+
+    // Both groups of settings were written at the end, as this run left them: none changed.
+    void ExpectTheSettingsSaved()
+    {
+        const std::string registry = Fx.ReadRegistry();
+        const std::string settings = SectionOf(registry, SettingsKey);
+        for (const char* line : {"\"FirstRun\"=dword:00000000\n", "\"AutoUpdateCheck\"=dword:00000000\n",
+                                 "\"ShowAllMessages\"=dword:00000000\n"})
+            EXPECT_NE(settings.find(line), std::string::npos) << line << registry;
+        const std::string game = SectionOf(registry, GameSettingsKey);
+        for (const char* line : {"\"DoUCCExportCache\"=dword:00000000\n", "\"AskDoUCCExportCache\"=dword:00000001\n"})
+            EXPECT_NE(game.find(line), std::string::npos) << line << registry;
     }
 
     GameFixture Fx;
     std::string Program;
     std::string Display;
     TVirtualDisplay Xvfb;
-    ProcessGuard Game; // ended before the display goes
+    TProcessGuard Game;        // ended before the display goes
+    std::string ProgramOutput; // what the program printed on its error output so far
 };
+
+// ---- The display itself
+
+// Bytes of an X connection, within a bound; false when the server closed it or was silent.
+bool SendAll(int fd, const void* data, size_t size)
+{
+    return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size);
+}
+bool ReadAll(int fd, std::string& into, size_t size)
+{
+    into.resize(size);
+    for (size_t got = 0; got < size;) {
+        pollfd ready{fd, POLLIN, 0};
+        const ssize_t n = ::poll(&ready, 1, ToolTimeoutMs) == 1 ? ::read(fd, into.data() + got, size - got) : -1;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+// Opens an X connection on the socket (protocol 11.0, least significant byte first, no
+// authorisation); true when the server accepts the client.
+bool OpensAsAClient(int fd)
+{
+    const unsigned char opening[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string head, rest;
+    if (!SendAll(fd, opening, sizeof opening) || !ReadAll(fd, head, 8) || head[0] != 1)
+        return false;
+    const size_t words = size_t(static_cast<unsigned char>(head[6])) | size_t(static_cast<unsigned char>(head[7])) << 8;
+    return ReadAll(fd, rest, 4 * words);
+}
+
+// A request with a reply (GetInputFocus), answered: the server has come round to this client.
+bool RoundTrip(int fd)
+{
+    const unsigned char request[4] = {43, 0, 1, 0};
+    std::string reply;
+    return SendAll(fd, request, sizeof request) && ReadAll(fd, reply, 32) && reply[0] == 1;
+}
+
+// A server that resets when its last client leaves drops the connections that came in meanwhile:
+// a program started just after xdotool had looked could not connect to the display.
+TEST(VirtualDisplay, AClientThatConnectsAsTheLastOneLeavesIsServed)
+{
+    TVirtualDisplay display;
+    std::string reason;
+    ASSERT_TRUE(display.Start(reason)) << reason;
+    const int last = display.Connect();
+    ASSERT_TRUE(last >= 0 && OpensAsAClient(last));
+    const int next = display.Connect();
+    ASSERT_GE(next, 0);
+    // Answered, the server has taken the second connection in as well.
+    ASSERT_TRUE(RoundTrip(last));
+    ::close(last);
+    // A client served after the close: the server has seen the first one go.
+    TProcessGuard tool;
+    tool.Process.setProcessEnvironment(display.Environment());
+    tool.Process.start("xdotool", {"getdisplaygeometry"});
+    EXPECT_TRUE(tool.Process.waitForFinished(ToolTimeoutMs));
+    EXPECT_TRUE(OpensAsAClient(next)) << display.ServerErrors();
+    ::close(next);
+}
 
 TEST_F(EndToEnd, FileExitEndsWithCodeZeroAndSavesTheSettings)
 {
-    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    Fx.WriteRegistry(QuietRegistryText);
     StartProgram();
     const std::string window = WaitForWindow(MainCaption);
     ASSERT_FALSE(window.empty()) << "no main window; " << Diagnosis();
 
     ChooseFileExit(window);
     ExpectEndedCleanly();
-
-    const std::string registry = Fx.ReadRegistry();
-    const std::string settings = SectionOf(registry, SettingsKey);
-    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"ShowAllMessages\"=dword:00000000\n"), std::string::npos) << registry;
-    const std::string game = SectionOf(registry, GameSettingsKey);
-    EXPECT_NE(game.find("\"DoUCCExportCache\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(game.find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos) << registry;
+    ExpectTheSettingsSaved();
     EXPECT_FALSE(Fx.Exists("xdg-open.log"));
 }
 
@@ -207,31 +309,19 @@ TEST_F(EndToEnd, FirstStartAsksThenFileExitStoresFirstRunAsZero)
 {
     // No registry file at all: the first-run question comes up before the window.
     StartProgram();
-    const std::string question = WaitForWindow(ConfirmCaption);
-    ASSERT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
-    std::string window;
-    for (int attempt = 0; attempt < 4 && window.empty() && !Finished(); ++attempt) {
-        Xdotool({"windowfocus", QString::fromStdString(question)});
-        Xdotool({"key", "n"}); // the mnemonic of "&No"
-        WaitFor([&] { return !(window = VisibleWindow(MainCaption)).empty() || Finished(); }, 10000);
-    }
-    ASSERT_FALSE(window.empty()) << "no main window after the question; " << Diagnosis();
+    const std::string window = AnswerTheFirstRunQuestionNo();
+    ASSERT_FALSE(window.empty());
 
     ChooseFileExit(window);
     ExpectEndedCleanly();
-
-    const std::string registry = Fx.ReadRegistry();
-    const std::string settings = SectionOf(registry, SettingsKey);
-    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
+    ExpectTheSettingsSaved();
 }
 
 // The program file's folder is the folder of the path it was started by, not that of a link's
 // target: a link in the game's System folder finds the game.
 TEST_F(EndToEnd, StartedThroughALinkItRecognisesTheGameBesideTheLink)
 {
-    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    Fx.WriteRegistry(QuietRegistryText);
     Fx.MakeDir("Programs");
     const std::string target = Fx.Root + "Programs/GDQuarnel";
     ASSERT_EQ(::rename(Program.c_str(), target.c_str()), 0);
@@ -255,25 +345,10 @@ TEST_F(EndToEnd, StartedThroughALinkItRecognisesTheGameBesideTheLink)
 TEST_F(EndToEnd, SigtermAfterTheFirstRunQuestionSavesTheSettings)
 {
     StartProgram(); // no registry file: the first run
-    const std::string question = WaitForWindow(ConfirmCaption);
-    ASSERT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
-    std::string window;
-    for (int attempt = 0; attempt < 4 && window.empty() && !Finished(); ++attempt) {
-        Xdotool({"windowfocus", QString::fromStdString(question)});
-        Xdotool({"key", "n"}); // "&No"
-        WaitFor([&] { return !(window = VisibleWindow(MainCaption)).empty() || Finished(); }, 10000);
-    }
-    ASSERT_FALSE(window.empty()) << "no main window after the question; " << Diagnosis();
+    ASSERT_FALSE(AnswerTheFirstRunQuestionNo().empty());
     ASSERT_EQ(::kill(pid_t(Game.Process.processId()), SIGTERM), 0);
     ExpectEndedCleanly();
-
-    const std::string registry = Fx.ReadRegistry();
-    const std::string settings = SectionOf(registry, SettingsKey);
-    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"ShowAllMessages\"=dword:00000000\n"), std::string::npos) << registry;
-    const std::string game = SectionOf(registry, GameSettingsKey);
-    EXPECT_NE(game.find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos) << registry;
+    ExpectTheSettingsSaved();
 }
 
 // A modal box open when the signal comes is ended as No first; the program then ends as above.
@@ -284,33 +359,21 @@ TEST_F(EndToEnd, SigtermWhileTheFirstRunQuestionIsOpenAnswersNoAndSaves)
     ASSERT_FALSE(question.empty()) << "no first-run question; " << Diagnosis();
     ASSERT_EQ(::kill(pid_t(Game.Process.processId()), SIGTERM), 0);
     ExpectEndedCleanly();
-
-    const std::string registry = Fx.ReadRegistry();
-    const std::string settings = SectionOf(registry, SettingsKey);
-    EXPECT_NE(settings.find("\"FirstRun\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(settings.find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos) << registry;
-    EXPECT_NE(SectionOf(registry, GameSettingsKey).find("\"DoUCCExportCache\"=dword:00000000\n"), std::string::npos)
-        << registry;
+    ExpectTheSettingsSaved();
 }
 
 // The display going away (a desktop logout that closes the X connection) still writes both groups
 // of settings; Qt's platform ends the process with code 1 then, and nothing crashes.
 TEST_F(EndToEnd, ALostDisplayStillSavesTheSettings)
 {
-    Fx.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                     "\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    Fx.WriteRegistry(QuietRegistryText);
     StartProgram();
     ASSERT_FALSE(WaitForWindow(MainCaption).empty()) << "no main window; " << Diagnosis();
     Xvfb.Stop();
     ASSERT_TRUE(WaitForExit(StartTimeoutMs)) << "the program did not end";
-    EXPECT_EQ(Game.Process.exitStatus(), QProcess::NormalExit) << Game.Process.readAllStandardError().toStdString();
+    EXPECT_EQ(Game.Process.exitStatus(), QProcess::NormalExit) << ProgramErrors();
     EXPECT_EQ(Game.Process.exitCode(), 1);
-
-    const std::string registry = Fx.ReadRegistry();
-    EXPECT_NE(SectionOf(registry, SettingsKey).find("\"AutoUpdateCheck\"=dword:00000000\n"), std::string::npos)
-        << registry;
-    EXPECT_NE(SectionOf(registry, GameSettingsKey).find("\"AskDoUCCExportCache\"=dword:00000001\n"), std::string::npos)
-        << registry;
+    ExpectTheSettingsSaved();
 }
 
 } // namespace

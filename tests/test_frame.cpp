@@ -212,21 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Frame, EndTest,
                                                        f.ButtonCloseMaps->click();
                                                    }},
                                            EndCase{"CloseBox", [](TFormMain& f) { f.close(); }}),
-                         [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.Name); });
+                         NamedByName());
 
 // ---- Clicks ---------------------------------------------------------------------------------
-
-// Counts the update checks' requests; never finds anything newer.
-class CountingHttp final : public IHttpClient {
-public:
-    explicit CountingHttp(int& gets) : Gets(gets) {}
-    std::string Get(const std::string&) override
-    {
-        ++Gets;
-        return "<Program_Version>0.0.0</Program_Version>";
-    }
-    int& Gets;
-};
 
 // A press and a release of one mouse button at a point of a widget.
 void ClickWith(QWidget& widget, Qt::MouseButton button, QPoint at)

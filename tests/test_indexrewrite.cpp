@@ -7,12 +7,12 @@
 #include "tests/support/Child.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> FolderNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The lines of a file, each with its line end cut off (CR LF, LF or CR).
 std::vector<std::string> LinesOf(const std::string& text)
@@ -58,9 +49,21 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
+// "<name><i>=<file><i>.utx", a line of the indexes here; built by appending, which GCC's Release
+// build does not take for an overlapping copy as it takes a text literal plus a string.
+std::string Entry(const char* name, const char* file, int i)
+{
+    const std::string number = std::to_string(i);
+    std::string line(name);
+    line.append(number).append("=").append(file).append(number).append(".utx");
+    return line;
+}
+
 std::string Key(int i)
 {
-    return "K" + std::to_string(i);
+    std::string key("K");
+    key.append(std::to_string(i));
+    return key;
 }
 
 // "[Cache]" and `keys` lines K0=f0.utx ... with CR LF, then "Keep" lines that are never deleted.
@@ -68,9 +71,9 @@ std::string IndexText(int keys, int kept)
 {
     std::string text = "[Cache]\r\n";
     for (int i = 0; i < keys; ++i)
-        text += Key(i) + "=f" + std::to_string(i) + ".utx\r\n";
+        text += Entry("K", "f", i) + "\r\n";
     for (int i = 0; i < kept; ++i)
-        text += "Keep" + std::to_string(i) + "=k" + std::to_string(i) + ".utx\r\n";
+        text += Entry("Keep", "k", i) + "\r\n";
     return text;
 }
 
@@ -91,7 +94,7 @@ public:
                 pollfd stop{FStop[0], POLLIN, 0};
                 if (::poll(&stop, 1, 0) > 0)
                     break;
-                const std::string line = "A" + std::to_string(count) + "=a" + std::to_string(count) + ".utx\r\n";
+                const std::string line = Entry("A", "a", count) + "\r\n";
                 const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
                 if (fd < 0 || ::write(fd, line.data(), line.size()) != ssize_t(line.size()))
                     ::_exit(2);
@@ -149,61 +152,41 @@ void ExpectNothingLost(const std::string& text, int keys, int kept, int appended
         ++count[line];
     EXPECT_EQ(count["[Cache]"], 1);
     for (int i = 0; i < keys; ++i)
-        EXPECT_EQ(count.count(Key(i) + "=f" + std::to_string(i) + ".utx"), 0u) << Key(i);
+        EXPECT_EQ(count.count(Entry("K", "f", i)), 0u) << Key(i);
     for (int i = 0; i < kept; ++i)
-        EXPECT_EQ(count["Keep" + std::to_string(i) + "=k" + std::to_string(i) + ".utx"], 1) << i;
+        EXPECT_EQ(count[Entry("Keep", "k", i)], 1) << i;
     int missing = 0;
     for (int i = 0; i < appended; ++i)
-        if (count["A" + std::to_string(i) + "=a" + std::to_string(i) + ".utx"] != 1)
+        if (count[Entry("A", "a", i)] != 1)
             ++missing;
     EXPECT_EQ(missing, 0) << "of " << appended << " appended lines";
     EXPECT_EQ(LinesOf(text).size(), size_t(1 + kept + appended));
 }
 
-// A small tmpfs mounted for one test; Folder is empty when it could not be mounted.
-struct SmallFileSystem {
-    std::string Folder;
-    std::string Why;
-    SmallFileSystem(const std::string& folder, const char* size)
-    {
-        fs::create_directories(folder);
-        const std::string options = std::string("size=") + size;
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0)
-            Folder = folder + "/";
-        else
-            Why = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
-    }
-    ~SmallFileSystem()
-    {
-        if (!Folder.empty())
-            ::umount2(Folder.c_str(), MNT_DETACH);
-    }
-};
-
 // Where the writers race: a tmpfs, where a sync costs nothing, so that the 2,000 rewrites are
 // quick and the writer runs beside most of them; the fixture's folder when none can be mounted.
-std::string RaceFolder(GameFixture& fx, std::unique_ptr<SmallFileSystem>& mounted)
+std::string RaceFolder(GameFixture& fx, std::unique_ptr<SmallDisk>& mounted)
 {
-    mounted = std::make_unique<SmallFileSystem>(fx.Root + "race", "64m");
-    return mounted->Folder.empty() ? fx.MakeDir("race") + "/" : mounted->Folder;
+    const std::string folder = fx.MakeDir("race");
+    mounted = std::make_unique<SmallDisk>(folder, "64m");
+    return folder + "/";
 }
 
 constexpr int Deletions = 2000;
 constexpr int Kept = 50;
 constexpr int MostAppended = 10000;
 
-TEST(IndexRewrite, NoLineThatAnotherWriterAppendsIsLostByDeleteKey)
+// Deletes the keys K<Deletions-1> down to K0 of the index at the path through `deleteAll` (which
+// gives the first error, or NoError) while another process appends; every line it appended is kept.
+void ExpectNothingLostWhileAppending(const std::function<std::string(const std::string& path)>& deleteAll)
 {
     GameFixture fx;
-    std::unique_ptr<SmallFileSystem> mounted;
+    std::unique_ptr<SmallDisk> mounted;
     const std::string folder = RaceFolder(fx, mounted);
     const std::string path = folder + "Cache.ini";
     std::ofstream(path, std::ios::binary) << IndexText(Deletions, Kept);
-    TIniFile ini(path);
     Appender appender(path, MostAppended);
-    std::string failure = NoError;
-    for (int i = Deletions - 1; i >= 0 && failure == NoError; --i)
-        failure = ErrorOf([&] { ini.DeleteKey("Cache", Key(i)); });
+    const std::string failure = deleteAll(path);
     const int appended = appender.Stop();
     EXPECT_EQ(failure, NoError);
     ASSERT_GT(appended, 0);
@@ -211,29 +194,30 @@ TEST(IndexRewrite, NoLineThatAnotherWriterAppendsIsLostByDeleteKey)
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Cache.ini"});
 }
 
+TEST(IndexRewrite, NoLineThatAnotherWriterAppendsIsLostByDeleteKey)
+{
+    ExpectNothingLostWhileAppending([](const std::string& path) {
+        TIniFile ini(path);
+        std::string failure = NoError;
+        for (int i = Deletions - 1; i >= 0 && failure == NoError; --i)
+            failure = ErrorOf([&] { ini.DeleteKey("Cache", Key(i)); });
+        return failure;
+    });
+}
+
 TEST(IndexRewrite, NoLineThatAnotherWriterAppendsIsLostByBatchFlushes)
 {
-    GameFixture fx;
-    std::unique_ptr<SmallFileSystem> mounted;
-    const std::string folder = RaceFolder(fx, mounted);
-    const std::string path = folder + "Cache.ini";
-    std::ofstream(path, std::ios::binary) << IndexText(Deletions, Kept);
-    TIniBatch batch(path, "Cache");
-    Appender appender(path, MostAppended);
-    std::string failure = NoError;
-    for (int i = Deletions - 1; i >= 0 && failure == NoError; --i) {
-        batch.DeleteKey(Key(i));
-        // As the commands do: at most 256 entries to a batch; here more often, for more switches.
-        if (batch.Pending() == 16)
-            failure = ErrorOf([&] { batch.Flush(); });
-    }
-    if (failure == NoError)
-        failure = ErrorOf([&] { batch.Flush(); });
-    const int appended = appender.Stop();
-    EXPECT_EQ(failure, NoError);
-    ASSERT_GT(appended, 0);
-    ExpectNothingLost(fx.Read(path.substr(fx.Root.size())), Deletions, Kept, appended);
-    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Cache.ini"});
+    ExpectNothingLostWhileAppending([](const std::string& path) {
+        TIniBatch batch(path, "Cache");
+        std::string failure = NoError;
+        for (int i = Deletions - 1; i >= 0 && failure == NoError; --i) {
+            batch.DeleteKey(Key(i));
+            // As the commands do: at most 256 entries to a batch; here more often, for more switches.
+            if (batch.Pending() == 16)
+                failure = ErrorOf([&] { batch.Flush(); });
+        }
+        return failure == NoError ? ErrorOf([&] { batch.Flush(); }) : failure;
+    });
 }
 
 // A second process that opens the index before the rewrite and, once the rewrite has put a new
@@ -274,37 +258,40 @@ private:
     int FReady[2] = {-1, -1};
 };
 
-TEST(IndexRewrite, BytesAppendedToTheOldFileAfterTheSwitchAreCarried)
+// The index "a=1", "b=2", "c=3" after the deletion of "b" while a writer that holds the old file
+// does `act` through it once the new file has its name; the writer ended well, no file is left beside.
+std::string IndexAfterADeletionWhileAWriterHoldsTheOldFile(const std::function<void(int)>& act)
 {
     GameFixture fx;
     const std::string path = fx.Write("Game/Cache/Cache.ini", "[Cache]\r\na=1\r\nb=2\r\nc=3\r\n");
-    HoldingWriter writer(path, [](int fd) {
+    HoldingWriter writer(path, act);
+    TIniFile(path).DeleteKey("Cache", "b");
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(FolderNames(fx.Game + "Cache"), std::vector<std::string>{"Cache.ini"});
+    return fx.Read("Game/Cache/Cache.ini");
+}
+
+TEST(IndexRewrite, BytesAppendedToTheOldFileAfterTheSwitchAreCarried)
+{
+    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile([](int fd) {
         const std::string late = "late=4\r\n";
         ::lseek(fd, 0, SEEK_END);
         if (::write(fd, late.data(), late.size()) != ssize_t(late.size()))
             ::_exit(4);
     });
-    TIniFile(path).DeleteKey("Cache", "b");
-    EXPECT_EQ(writer.Wait(), 0);
-    EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\r\na=1\r\nc=3\r\nlate=4\r\n");
-    EXPECT_EQ(FolderNames(fx.Game + "Cache"), std::vector<std::string>{"Cache.ini"});
+    EXPECT_EQ(index, "[Cache]\r\na=1\r\nc=3\r\nlate=4\r\n");
 }
 
 TEST(IndexRewrite, AnOldFileRewrittenInPlaceAfterTheSwitchIsMergedWithTheDeletions)
 {
-    GameFixture fx;
-    const std::string path = fx.Write("Game/Cache/Cache.ini", "[Cache]\r\na=1\r\nb=2\r\nc=3\r\n");
-    HoldingWriter writer(path, [](int fd) {
+    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile([](int fd) {
         // As a writer of the whole file would: a key added, a value changed, the same file rewritten.
         const std::string whole = "[Cache]\r\nz=0\r\na=1\r\nb=2\r\nc=30\r\n";
         if (::pwrite(fd, whole.data(), whole.size(), 0) != ssize_t(whole.size())
             || ::ftruncate(fd, off_t(whole.size())))
             ::_exit(4);
     });
-    TIniFile(path).DeleteKey("Cache", "b");
-    EXPECT_EQ(writer.Wait(), 0);
-    EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\r\nz=0\r\na=1\r\nc=30\r\n");
-    EXPECT_EQ(FolderNames(fx.Game + "Cache"), std::vector<std::string>{"Cache.ini"});
+    EXPECT_EQ(index, "[Cache]\r\nz=0\r\na=1\r\nc=30\r\n");
 }
 
 // ---- The batch
@@ -316,7 +303,7 @@ TEST(IndexBatch, TheBatchBoundaryLeavesTheIndexByteExact)
     const char* const ends[] = {"\n", "\r\n", "\r"};
     std::vector<std::string> lines = {"; the game's index\r\n", "[Cache]\r\n"};
     for (int i = 0; i < 300; ++i)
-        lines.push_back(Key(i) + "=f" + std::to_string(i) + ".utx" + ends[i % 3]);
+        lines.push_back(Entry("K", "f", i) + ends[i % 3]);
     for (const char* line : {"\r\n", "[Other]\r\n", "K299=elsewhere\r\n"})
         lines.push_back(line);
     std::string text;
@@ -415,26 +402,27 @@ TEST(IndexBatch, AFlushThatFailsKeepsItsDeletionsForTheNextOne)
 TEST(IndexRewrite, AFullDiskFailsAndLeavesTheOldIndexWholeWithoutATemporaryFile)
 {
     GameFixture fx;
-    const SmallFileSystem disk(fx.Root + "small", "64k");
-    if (disk.Folder.empty())
-        GTEST_SKIP() << disk.Why;
+    const SmallDisk disk(fx.MakeDir("small"), "64k");
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Error();
+    const std::string folder = fx.Root + "small/";
     // About 40 KiB: a second copy does not fit beside it.
     const std::string text = IndexText(2400, 0);
     ASSERT_GT(text.size(), 36000u);
-    const std::string path = disk.Folder + "Cache.ini";
+    const std::string path = folder + "Cache.ini";
     {
         std::ofstream(path, std::ios::binary) << text;
     }
     ASSERT_EQ(fx.Read("small/Cache.ini"), text);
     EXPECT_EQ(ErrorOf([&] { TIniFile(path).DeleteKey("Cache", Key(7)); }), "Could not update " + path);
     EXPECT_EQ(fx.Read("small/Cache.ini"), text);
-    EXPECT_EQ(FolderNames(disk.Folder), std::vector<std::string>{"Cache.ini"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Cache.ini"});
     TIniBatch batch(path, "Cache");
     batch.DeleteKey(Key(8));
     EXPECT_EQ(ErrorOf([&] { batch.Flush(); }), "Could not update " + path);
     EXPECT_EQ(batch.Pending(), 1u);
     EXPECT_EQ(fx.Read("small/Cache.ini"), text);
-    EXPECT_EQ(FolderNames(disk.Folder), std::vector<std::string>{"Cache.ini"});
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Cache.ini"});
 }
 
 // ---- What is not a file in the index's place
@@ -479,8 +467,7 @@ TEST_P(IndexNotAFile, CannotBeReadAndNothingBlocks)
     EXPECT_EQ(failed, 0) << "1 ReadSection, 2 ReadString, 4 snapshot, 8 batch, 16 TakeString";
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheIndexPlace, IndexNotAFile, ::testing::ValuesIn(NotAFileCases),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(InTheIndexPlace, IndexNotAFile, ::testing::ValuesIn(NotAFileCases), NamedByName());
 
 TEST(IndexRead, AFileOverTheBoundIsRefusedNamingTheBound)
 {

@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include "tests/support/Child.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
@@ -319,14 +320,15 @@ TEST(IniDelete, AHardLinkedIndexIsNotSplitFromItsTwin)
     ExpectRefusedUpdate(fx, path, "Cache/Cache.ini");
 }
 
+// Permissions do not bind root: as root, the check runs in a child as user 65534.
 TEST(IniDelete, AFolderThatCannotBeWrittenIsReported)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
-    GameFixture fx;
-    const std::string path = fx.Write("Cache/Cache.ini", "[Cache]\na=1\nb=2\n");
-    ASSERT_EQ(::chmod((fx.Root + "Cache").c_str(), 0555), 0);
-    ExpectRefusedUpdate(fx, path, "Cache/Cache.ini");
+    RunUnprivileged([] {
+        GameFixture fx;
+        const std::string path = fx.Write("Cache/Cache.ini", "[Cache]\na=1\nb=2\n");
+        ASSERT_EQ(::chmod((fx.Root + "Cache").c_str(), 0555), 0);
+        ExpectRefusedUpdate(fx, path, "Cache/Cache.ini");
+    });
 }
 
 TEST(IniDelete, AFullDiskLeavesTheOldFileWhole)

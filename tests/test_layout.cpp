@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "results/FormResults.h"
 #include "tests/support/Fixture.h"
+#include "tests/support/VirtualDisplay.h"
 #include "tests/support/Wait.h"
 
 #include <QComboBox>
@@ -25,10 +26,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -50,7 +49,6 @@
 namespace {
 
 constexpr int ChildTimeoutMs = 120000;
-constexpr int ToolTimeoutMs = 10000;
 constexpr int CentreTolerance = 3; // pixels
 const QString DesignFace = QStringLiteral("Liberation Sans");
 const QString DesignFixedFace = QStringLiteral("Liberation Mono");
@@ -434,11 +432,6 @@ void PrintTo(const WindowCase& c, std::ostream* out)
     *out << c.Name;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<WindowCase>& info)
-{
-    return info.param.Name;
-}
-
 // ---- On the display (the child process) --------------------------------------------------------
 
 class LayoutOnX : public ::testing::TestWithParam<WindowCase> {};
@@ -450,7 +443,7 @@ TEST_P(LayoutOnX, EveryTextShowsWhole)
     GetParam().Open(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LayoutOnX, ::testing::ValuesIn(Windows), CaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, LayoutOnX, ::testing::ValuesIn(Windows), NamedByName());
 
 // Where a window comes up: its centre on the centre of the screen or of its owner.
 struct PlaceCase {
@@ -541,11 +534,6 @@ void PrintTo(const PlaceCase& c, std::ostream* out)
     *out << c.Name;
 }
 
-std::string PlaceName(const ::testing::TestParamInfo<PlaceCase>& info)
-{
-    return info.param.Name;
-}
-
 class PlacementOnX : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlacementOnX, ComesUpCentred)
@@ -562,23 +550,9 @@ TEST_P(PlacementOnX, ComesUpCentred)
     EXPECT_TRUE(seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PlacementOnX, ::testing::ValuesIn(Places), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Windows, PlacementOnX, ::testing::ValuesIn(Places), NamedByName());
 
 // ---- The parent: a virtual display, and this program run on it ---------------------------------
-
-struct ProcessGuard {
-    QProcess Process;
-    ~ProcessGuard()
-    {
-        if (Process.state() == QProcess::NotRunning)
-            return;
-        Process.terminate();
-        if (!Process.waitForFinished(ToolTimeoutMs)) {
-            Process.kill();
-            Process.waitForFinished(ToolTimeoutMs);
-        }
-    }
-};
 
 class VirtualDisplay : public ::testing::Test {
 protected:
@@ -595,10 +569,9 @@ protected:
                                 "<string>DejaVu Sans Mono</string></edit></match>\n";
         WriteConfig("fallback.conf", without);
         WriteConfig("wide.conf", without + wide);
-        QDir(Work->path()).mkdir("runtime");
-        QFile::setPermissions(Work->filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Xvfb = std::make_unique<ProcessGuard>();
-        Display = StartDisplay(Xvfb->Process);
+        Xvfb = std::make_unique<TVirtualDisplay>("1280x1024x24");
+        if (!Xvfb->Start(Why))
+            Xvfb.reset();
     }
 
     static void WriteConfig(const QString& name, const QByteArray& body)
@@ -615,86 +588,48 @@ protected:
         Work.reset();
     }
 
-    // Xvfb on a display number that it picks itself and writes once it takes clients.
-    static QString StartDisplay(QProcess& xvfb)
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-            return {};
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (!xvfb.waitForStarted(ToolTimeoutMs))
-            return {};
-        QByteArray number;
-        WaitFor(
-            [&] {
-                xvfb.waitForReadyRead(10);
-                number += xvfb.readAllStandardOutput();
-                return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
-            },
-            30000);
-        return number.contains('\n') ? ":" + QString::fromLatin1(number.trimmed()) : QString();
-    }
-
-    // Runs one test of this program on the display; its output, and whether it passed.
+    // Runs one test of this program on the display with the faces asked for; its output, and
+    // whether it passed.
     static bool RunOnDisplay(const std::string& test, Face faces, std::string& output)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", Display);
-        env.remove("WAYLAND_DISPLAY");
-        env.remove("QT_QPA_PLATFORMTHEME");
-        env.remove("QT_SCALE_FACTOR");
-        env.insert("XDG_RUNTIME_DIR", Work->filePath("runtime"));
-        env.insert("LC_ALL", "C");
+        QProcessEnvironment faceConfig;
         if (faces == Face::Fallback)
-            env.insert("FONTCONFIG_FILE", Work->filePath("fallback.conf"));
+            faceConfig.insert("FONTCONFIG_FILE", Work->filePath("fallback.conf"));
         if (faces == Face::Wide)
-            env.insert("FONTCONFIG_FILE", Work->filePath("wide.conf"));
-        ProcessGuard child;
-        child.Process.setProcessEnvironment(env);
-        child.Process.setProcessChannelMode(QProcess::MergedChannels);
-        child.Process.start(QCoreApplication::applicationFilePath(),
-                            {QString::fromStdString("--gtest_filter=" + test), "--gtest_color=no"});
-        if (!child.Process.waitForStarted(ToolTimeoutMs))
-            return false;
-        const bool ended = child.Process.waitForFinished(ChildTimeoutMs);
-        output = child.Process.readAll().toStdString();
-        if (!ended)
-            output += "\n(did not end within the bound)";
-        return ended && child.Process.exitStatus() == QProcess::NormalExit && child.Process.exitCode() == 0
-               && output.find("[  PASSED  ] 1 test.") != std::string::npos
-               && output.find("[  SKIPPED ]") == std::string::npos;
+            faceConfig.insert("FONTCONFIG_FILE", Work->filePath("wide.conf"));
+        return RunTestOnDisplay(*Xvfb, test, faceConfig, output, ChildTimeoutMs);
     }
 
     static inline std::unique_ptr<QTemporaryDir> Work;
-    static inline std::unique_ptr<ProcessGuard> Xvfb;
-    static inline QString Display;
+    static inline std::unique_ptr<TVirtualDisplay> Xvfb;
+    static inline std::string Why; // when there is no display
 };
 
 class Layout : public VirtualDisplay, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(Layout, EveryTextShowsWhole)
 {
-    ASSERT_FALSE(Display.isEmpty()) << "no virtual display (Debian package xvfb)";
+    ASSERT_TRUE(Xvfb) << Why;
     std::string output;
     EXPECT_TRUE(
         RunOnDisplay(std::string("Windows/LayoutOnX.EveryTextShowsWhole/") + GetParam().Name, GetParam().Faces, output))
         << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Layout, ::testing::ValuesIn(Windows), CaseName);
+INSTANTIATE_TEST_SUITE_P(Windows, Layout, ::testing::ValuesIn(Windows), NamedByName());
 
 class Placement : public VirtualDisplay, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(Placement, ComesUpCentred)
 {
-    ASSERT_FALSE(Display.isEmpty()) << "no virtual display (Debian package xvfb)";
+    ASSERT_TRUE(Xvfb) << Why;
     std::string output;
     EXPECT_TRUE(
         RunOnDisplay(std::string("Windows/PlacementOnX.ComesUpCentred/") + GetParam().Name, Face::Design, output))
         << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::ValuesIn(Places), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Windows, Placement, ::testing::ValuesIn(Places), NamedByName());
 
 // ---- The status panel ----------------------------------------------------------------------------
 

@@ -30,15 +30,6 @@ ino_t InodeOf(const std::string& path)
     ::stat(path.c_str(), &st);
     return st.st_ino;
 }
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 TEST(Registry, FileLiesUnderXdgConfigHome)
@@ -278,7 +269,7 @@ TEST(Registry, WritesReplaceTheWholeFileAtOnce)
     struct stat st {};
     ::stat(fx.RegistryPath().c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(FolderEntries(fx.Root + "config/GDQuarnel"), std::vector<std::string>{"registry.reg"});
+    EXPECT_EQ(FolderNames(fx.Root + "config/GDQuarnel"), std::vector<std::string>{"registry.reg"});
 }
 
 TEST(Registry, ALinkedFileStaysALink)
@@ -390,8 +381,7 @@ TEST_P(RegistryBrokenLink, AWriteFailsWithTheErrorOfAFailedWrite)
     EXPECT_EQ(ErrorOf([&] { form->SaveSettingsToReg(); }), "Failed to set data for 'AutoUpdateCheck'");
 }
 
-INSTANTIATE_TEST_SUITE_P(InTheFilesPlace, RegistryBrokenLink, ::testing::ValuesIn(BrokenLinkCases),
-                         [](const auto& p) { return std::string(p.param.Name); });
+INSTANTIATE_TEST_SUITE_P(InTheFilesPlace, RegistryBrokenLink, ::testing::ValuesIn(BrokenLinkCases), NamedByName());
 
 TEST(Registry, ADanglingLinkIsWrittenThroughAndStaysALink)
 {
@@ -426,6 +416,38 @@ TEST(Registry, AContinuationNeverTakesInASectionHeader)
     EXPECT_EQ(reg.ReadInteger("Value"), 7);
     ASSERT_TRUE(reg.OpenKeyReadOnly(Key));
     EXPECT_EQ(reg.GetDataType("Blob"), TRegDataType::rdBinary);
+}
+
+// A hex value whose last line ends with a continuation (a file cut short, or edited by hand) does
+// not take in the value written after it; every line stays as it was.
+TEST(Registry, AValueWrittenAfterADanglingContinuationReadsBack)
+{
+    GameFixture fx;
+    fx.WriteRegistry(Head + "\"Blob\"=hex:00,01,\\\n");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, true));
+    reg.WriteString("LastRunVersion", "2.1.0.67");
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"Blob\"=hex:00,01,\\\n\"LastRunVersion\"=\"2.1.0.67\"\n");
+    TRegistry read;
+    ASSERT_TRUE(read.OpenKeyReadOnly(Key));
+    EXPECT_EQ(read.ReadString("LastRunVersion"), "2.1.0.67");
+    EXPECT_EQ(read.GetDataType("Blob"), TRegDataType::rdBinary);
+}
+
+// A string reads up to its first zero byte in both forms, as the class library reads one; written
+// back as it read, it reads as before.
+TEST(Registry, AStringReadsUpToItsFirstZeroByteQuotedOrHex)
+{
+    GameFixture fx;
+    using namespace std::string_literals;
+    fx.WriteRegistry(Head + "\"Quoted\"=\"ab\0cd\"\n\"Hex\"=hex(1):61,62,00,63,64,00\n"s);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(Key, false));
+    EXPECT_EQ(reg.ReadString("Quoted"), "ab");
+    EXPECT_EQ(reg.ReadString("Hex"), "ab");
+    reg.WriteString("Quoted", reg.ReadString("Quoted"));
+    EXPECT_EQ(reg.ReadString("Quoted"), "ab");
+    EXPECT_EQ(fx.ReadRegistry(), Head + "\"Quoted\"=\"ab\"\n\"Hex\"=hex(1):61,62,00,63,64,00\n");
 }
 
 TEST(Registry, LongContinuedValuesReadWholeAndWriteBack)

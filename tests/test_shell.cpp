@@ -151,6 +151,19 @@ TEST_F(ShellTest, WebAddressesAndDocumentsGoToXdgOpen)
     }
 }
 
+// One PATH search serves the shell and the program file's lookup: a folder or a file that may not
+// be executed under the name is passed over for the next folder of PATH.
+TEST_F(ShellTest, TheFirstXdgOpenOnThePathThatCanRunIsTheOneStarted)
+{
+    fx.MakeDir("folders/xdg-open");
+    fx.Write("plain/xdg-open", "#!/bin/sh\n");
+    fx.WriteScript("bin/xdg-open", RecordingScript);
+    ::setenv("PATH", (fx.Root + "folders:" + fx.Root + "plain:" + fx.Root + "bin:" + savedPath).c_str(), 1);
+    EXPECT_EQ(FindOnPath("xdg-open"), fx.Root + "bin/xdg-open");
+    EXPECT_GT(shell.ShellExecute("open", "http://www.orvandel.example/", "", ""), 32);
+    EXPECT_NE(WaitForRecord().find("\n[http://www.orvandel.example/]\nin:"), std::string::npos);
+}
+
 TEST_F(ShellTest, NoXdgOpenOnThePathIsNoProgramToOpenIt)
 {
     fx.MakeDir("emptybin");
@@ -229,4 +242,4 @@ INSTANTIATE_TEST_SUITE_P(
                                              "ELF\x02\x01garbage",
                                              12),
                                  0755, true, 11, false, false}),
-    [](const ::testing::TestParamInfo<TargetCase>& param) { return std::string(param.param.Name); });
+    NamedByName());

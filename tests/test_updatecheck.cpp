@@ -2,6 +2,7 @@
 #include "tests/support/Fixture.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/OpenedTargets.h"
+#include "tests/support/PadFile.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
@@ -21,19 +22,6 @@ const std::string ProductPage = Web + "/products.php#pellwynquarnel";
 const std::string Question = "An Update is available.  Do you want to download it now?";
 const std::string NoUpdates = "No Updates are available";
 const std::string ConnectHint = "\nMake sure you are connected to the Internet.";
-
-// A description file as the maker publishes it, around the version element.
-std::string PadFile(const std::string& element)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<XML_DIZ_INFO>\r\n<Program_Info>\r\n"
-           "<Program_Name>GD Quarnel</Program_Name>\r\n"
-           + element
-           + "\r\n<Program_Release_Month>06</Program_Release_Month>\r\n</Program_Info>\r\n</XML_DIZ_INFO>\r\n";
-}
-std::string VersionElement(const std::string& text)
-{
-    return PadFile("<Program_Version>" + text + "</Program_Version>");
-}
 
 // The built program as the program file beside the game's marker files: running version 2.1.0.67.
 void InstallProgram(GameFixture& fx)

@@ -3,25 +3,13 @@
 
 #include "about/AnnouncedVersion.h"
 #include "about/VersionParts.h"
+#include "tests/support/PadFile.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 namespace {
-
-// A description file as the maker publishes it, around the version element.
-std::string PadFile(const std::string& element)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<XML_DIZ_INFO>\r\n<Program_Info>\r\n"
-           "<Program_Name>GD Quarnel</Program_Name>\r\n"
-           + element
-           + "\r\n<Program_Release_Month>06</Program_Release_Month>\r\n</Program_Info>\r\n</XML_DIZ_INFO>\r\n";
-}
-std::string VersionElement(const std::string& text)
-{
-    return PadFile("<Program_Version>" + text + "</Program_Version>");
-}
 
 bool Announces(const std::string& body, const TVersionNumber& running)
 {

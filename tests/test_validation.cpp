@@ -345,17 +345,8 @@ TEST_F(Validation, AnUnreadableIndexEndsTheCommand)
         ::chmod(index.c_str(), 0);
     }
     const auto before = Snapshot(fx.Game);
-    ValidateRun run;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal(
-        [&run](QWidget* modal) {
-            run.WindowShown = true;
-            static_cast<QDialog*>(modal)->reject();
-        },
-        {}, 1);
-    form->ButtonValidate->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(run.WindowShown);
+    EXPECT_FALSE(ClickShowsAModalWindow(*form->ButtonValidate));
     EXPECT_EQ(form->FResultsLog, nullptr);
     EXPECT_EQ(Snapshot(fx.Game), before);
     ASSERT_GE(fx.Dialogs->Shown.size(), 2u);
@@ -372,17 +363,8 @@ TEST_F(Validation, AnIndexThatCannotBeRewrittenEndsTheCommand)
     CacheFile("Orphan.uxx");
     ::chmod((Cache + "Cache.ini").c_str(), 0444);
     const auto before = Snapshot(fx.Game);
-    bool windowShown = false;
     fx.Dialogs->Answer(TModalResult::mrOk);
-    WhenModal(
-        [&windowShown](QWidget* modal) {
-            windowShown = true;
-            static_cast<QDialog*>(modal)->reject();
-        },
-        {}, 1);
-    form->ButtonValidate->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(windowShown);
+    EXPECT_FALSE(ClickShowsAModalWindow(*form->ButtonValidate));
     EXPECT_EQ(form->FResultsLog, nullptr);
     EXPECT_EQ(Snapshot(fx.Game), before);
     ASSERT_EQ(fx.Dialogs->Shown.size(), 2u);

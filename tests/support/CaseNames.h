@@ -35,3 +35,12 @@ struct NamedByRule {
         return CaseName(info.param.Rule);
     }
 };
+
+// A name generator for INSTANTIATE_TEST_SUITE_P that takes each case's `Name` as it stands.
+struct NamedByName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.Name;
+    }
+};

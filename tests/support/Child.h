@@ -1,13 +1,14 @@
 #pragma once
 // Child processes for tests: a body run in a forked child within a bound (for what must not block),
-// and this test program run again, for one test, as the unprivileged user 65534 (for permission
-// checks that do not bind root).
+// a check run in a forked child as the unprivileged user 65534, and this test program run again,
+// for one test, as that user (for permission checks that do not bind root).
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <grp.h>
@@ -59,10 +60,40 @@ inline std::optional<int> RunInChild(const std::function<int()>& body, int timeo
 inline const char* const AsNobodyVariable = "GDQ_TEST_AS_NOBODY";
 constexpr uid_t NobodyId = 65534;
 
+// Drops this process's rights to those of user and group 65534; false when it cannot.
+inline bool BecomeNobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
+}
+
 // True in the run of this program that RunThisTestAsNobody started.
 inline bool RunningAsNobody()
 {
     return std::getenv(AsNobodyVariable) != nullptr;
+}
+
+// Runs `check` as an unprivileged user: here when this process is not root, else in a forked child
+// (which touches no widget) that becomes user and group 65534 first. The child reports its
+// failures as they happen; the test fails when the check failed there.
+inline void RunUnprivileged(const std::function<void()>& check, int timeoutMs = 10000)
+{
+    if (::geteuid() != 0) {
+        check();
+        return;
+    }
+    std::fflush(stdout);
+    const std::optional<int> code = RunInChild(
+        [&check] {
+            if (!BecomeNobody())
+                return 98;
+            check();
+            std::fflush(stdout);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        timeoutMs);
+    ASSERT_TRUE(code.has_value()) << "the unprivileged child did not end";
+    ASSERT_NE(*code, 98) << "could not become user 65534";
+    EXPECT_EQ(*code, 0) << "the check failed as user 65534 (its failures are above)";
 }
 
 // Runs the current test again in a new run of this program as user and group 65534, with
@@ -78,7 +109,7 @@ inline std::optional<int> RunThisTestAsNobody(const std::string& variable = {}, 
         ::setenv(AsNobodyVariable, "1", 1);
         if (!variable.empty())
             ::setenv(variable.c_str(), value.c_str(), 1);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)
+        if (!BecomeNobody())
             ::_exit(98);
         std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
         ::execv("/proc/self/exe", argv.data());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A new folder of mode 0700 in the temporary folder ($TMPDIR, else /tmp), named `prefix` and six
 // random characters; gives its path without a trailing '/'.
@@ -59,6 +60,9 @@ public:
 private:
     std::optional<std::string> FSavedConfigHome; // XDG_CONFIG_HOME before the fixture
 };
+
+// The names in a folder, sorted by their bytes.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Local time of a date as seconds since the epoch.
 time_t LocalTime(int year, int month, int day, int hour, int minute, int second);

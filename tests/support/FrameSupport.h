@@ -27,6 +27,18 @@ public:
     std::string Get(const std::string&) override { return "<Program_Version>0.0.0</Program_Version>"; }
 };
 
+// Counts the update checks' requests; announces version 0.0.0, so it never finds anything newer.
+class CountingHttp final : public IHttpClient {
+public:
+    explicit CountingHttp(int& gets) : Gets(gets) {}
+    std::string Get(const std::string&) override
+    {
+        ++Gets;
+        return "<Program_Version>0.0.0</Program_Version>";
+    }
+    int& Gets;
+};
+
 inline TPlatformServices OfflineServices(GameFixture& fx, const std::string& programRelative = "Game/System/GDQuarnel")
 {
     TPlatformServices services = fx.Services(programRelative);

@@ -1,6 +1,7 @@
 #pragma once
 // Waiting on a condition while events are processed, with a bound; never a plain sleep.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -50,4 +51,23 @@ inline void WhenModal(std::function<void(QWidget*)> check, std::function<bool(QW
                 check(modal);
         });
     poll->start(0);
+}
+
+// Clicks the button as a user would; whether a modal window came up during the click (it is
+// closed at once).
+inline bool ClickShowsAModalWindow(QAbstractButton& button)
+{
+    bool shown = false;
+    WhenModal(
+        [&shown](QWidget* modal) {
+            shown = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        },
+        {}, 1);
+    button.click();
+    QCoreApplication::processEvents();
+    return shown;
 }
