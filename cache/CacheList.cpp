@@ -114,10 +114,9 @@ private:
 
 void TFormMain::RefreshCacheList(bool Validate)
 {
-    // 1.
+    // 1. Clearing the list frees every line together with its key copy.
     if (FCacheCommand)
         FCacheCommand->ListRebuilt();
-    ReleaseCacheKeys(*ListBoxCache);
     ListBoxCache->clear();
     // 2.
     const std::string cacheFolder = GetCacheFolder();
@@ -126,6 +125,7 @@ void TFormMain::RefreshCacheList(bool Validate)
     lblExtractTo->clear();
     // 4.
     TCacheLineGrouping grouping;
+    TEntryLineTexts entryTexts;
     // 5. Only a name that nothing stands under is a missing index; anything else in its place that
     // is not a readable file raises its error here.
     const std::unique_ptr<TIniBatch> index = ReadCacheIndex(indexPath);
@@ -146,7 +146,7 @@ void TFormMain::RefreshCacheList(bool Validate)
             // 7.2
             if (grouping.SeparatorBefore(match->Time))
                 AddCacheLine(*ListBoxCache, SeparatorLineText);
-            AddCacheLine(*ListBoxCache, EntryLineText(match->Time, section.ReadStringAt(i, std::string())), &key);
+            AddCacheLine(*ListBoxCache, entryTexts.Text(match->Time, section.ReadStringAt(i, std::string())), &key);
         } else if (Validate) {
             // 7.3 A failure while reading the value or adding the log line is ignored.
             try {

@@ -15,29 +15,58 @@ bool Before(const TSearchRec& a, const TSearchRec& b)
 
 TFolderListing::TFolderListing(const std::string& resolvedFolder)
     : FFolder(IncludeTrailingPathDelimiter(resolvedFolder)),
-      FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(resolvedFolder)))
+      FEntries(ReadDirectoryKinds(ExcludeTrailingPathDelimiter(resolvedFolder)))
 {
-    FGone.assign(FEntries.size(), false);
-    FNextSame.assign(FEntries.size(), None);
-    FFirst.reserve(FEntries.size());
+    FLinks.assign(FEntries.size(), TLink{});
+    size_t size = 16;
+    while (size < 2 * FEntries.size())
+        size *= 2;
+    FSlots.assign(size, TSlot{});
     // Walked from the last entry back, so that each name's chain runs in the folder's order.
     for (size_t i = FEntries.size(); i-- > 0;) {
-        const auto [first, added] = FFirst.try_emplace(FEntries[i].Name, i);
-        if (!added) {
-            FNextSame[i] = first->second;
-            first->second = i;
+        const size_t hash = TNameHash{}(FEntries[i].Name);
+        TSlot& slot = FSlots[SlotOf(FEntries[i].Name, hash)];
+        if (slot.First == None) {
+            slot = TSlot{hash, i};
+            ++FNames;
+        } else {
+            FLinks[i].Next = slot.First;
+            slot.First = i;
         }
+    }
+}
+
+size_t TFolderListing::SlotOf(std::string_view name, size_t hash) const
+{
+    const size_t mask = FSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot& slot = FSlots[i];
+        if (slot.First == None || (slot.Hash == hash && SameName(FEntries[slot.First].Name, name)))
+            return i;
+    }
+}
+
+void TFolderListing::Grow()
+{
+    std::vector<TSlot> old(FSlots.size() * 2, TSlot{});
+    old.swap(FSlots);
+    const size_t mask = FSlots.size() - 1;
+    for (const TSlot& slot : old) {
+        if (slot.First == None)
+            continue;
+        size_t i = slot.Hash & mask;
+        while (FSlots[i].First != None)
+            i = (i + 1) & mask;
+        FSlots[i] = slot;
     }
 }
 
 const TSearchRec* TFolderListing::Find(const std::string& name) const
 {
-    const auto first = FFirst.find(name);
-    if (first == FFirst.end())
-        return nullptr;
+    const TSlot& slot = FSlots[SlotOf(name, TNameHash{}(name))];
     const TSearchRec* found = nullptr;
-    for (size_t i = first->second; i != None; i = FNextSame[i]) {
-        if (FGone[i])
+    for (size_t i = slot.First; i != None; i = FLinks[i].Next) {
+        if (FLinks[i].Gone)
             continue;
         if (FEntries[i].Name == name)
             return &FEntries[i];
@@ -61,37 +90,29 @@ const TSearchRec* TFolderListing::FindFile(const std::string& name) const
     return entry && IsFile(*entry) ? entry : nullptr;
 }
 
-void TFolderListing::Remove(const std::string& exactName)
-{
-    const auto first = FFirst.find(exactName);
-    if (first == FFirst.end())
-        return;
-    for (size_t i = first->second; i != None; i = FNextSame[i])
-        if (!FGone[i] && FEntries[i].Name == exactName) {
-            FGone[i] = true;
-            return;
-        }
-}
-
 void TFolderListing::Add(TSearchRec entry)
 {
     const size_t index = FEntries.size();
+    const size_t hash = TNameHash{}(entry.Name);
     FEntries.push_back(std::move(entry));
-    FGone.push_back(false);
-    FNextSame.push_back(None);
+    FLinks.push_back(TLink{});
     const TSearchRec& added = FEntries[index];
-    const auto [first, isNew] = FFirst.try_emplace(added.Name, index);
-    if (isNew)
-        return;
-    // Into its name's chain at its place in the folder's order.
-    if (Before(added, FEntries[first->second])) {
-        FNextSame[index] = first->second;
-        first->second = index;
+    TSlot& slot = FSlots[SlotOf(added.Name, hash)];
+    if (slot.First == None) {
+        slot = TSlot{hash, index};
+        if (2 * ++FNames > FSlots.size())
+            Grow();
         return;
     }
-    size_t at = first->second;
-    while (FNextSame[at] != None && !Before(added, FEntries[FNextSame[at]]))
-        at = FNextSame[at];
-    FNextSame[index] = FNextSame[at];
-    FNextSame[at] = index;
+    // Into its name's chain at its place in the folder's order.
+    if (Before(added, FEntries[slot.First])) {
+        FLinks[index].Next = slot.First;
+        slot.First = index;
+        return;
+    }
+    size_t at = slot.First;
+    while (FLinks[at].Next != None && !Before(added, FEntries[FLinks[at].Next]))
+        at = FLinks[at].Next;
+    FLinks[index].Next = FLinks[at].Next;
+    FLinks[at].Next = index;
 }

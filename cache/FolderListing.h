@@ -5,14 +5,15 @@
 #include "platform/FileSys.h"
 #include "platform/Text.h"
 
+#include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 class TFolderListing {
 public:
-    // Reads the folder (a resolved path, with or without its trailing delimiter). A folder that is
-    // not there gives an empty listing.
+    // Reads the folder's names and kinds (a resolved path, with or without its trailing delimiter).
+    // A folder that is not there gives an empty listing.
     explicit TFolderListing(const std::string& resolvedFolder);
     TFolderListing(const TFolderListing&) = delete;
     TFolderListing& operator=(const TFolderListing&) = delete;
@@ -29,16 +30,37 @@ public:
     // The file that `name` reaches, when it is an existing file; nullptr otherwise.
     const TSearchRec* FindFile(const std::string& name) const;
 
-    // The command removed the entry of that exact name, or added one.
-    void Remove(const std::string& exactName);
+    // Where an entry that Find gave stands in the listing: its place stays while the listing lives.
+    size_t PlaceOf(const TSearchRec& entry) const { return size_t(&entry - FEntries.data()); }
+
+    // The command removed the entry at that place, or added one.
+    void RemoveAt(size_t place) { FLinks.at(place).Gone = true; }
     void Add(TSearchRec entry);
 
 private:
     static constexpr size_t None = size_t(-1);
 
+    // One entry's place in the chain of its name (the entries that are the same name by the case
+    // rule, in folder order).
+    struct TLink {
+        size_t Next = None;
+        bool Gone = false;
+    };
+    // A name's slot in the table of names: its hash and the first entry of its chain.
+    struct TSlot {
+        size_t Hash = 0;
+        size_t First = None;
+    };
+
+    // The slot of the name: its own, or the empty one where it would go.
+    size_t SlotOf(std::string_view name, size_t hash) const;
+    void Grow();
+
     std::string FFolder;
     std::vector<TSearchRec> FEntries;
-    std::vector<bool> FGone;
-    std::vector<size_t> FNextSame; // the next entry of the same name by the case rule, in folder order
-    std::unordered_map<std::string, size_t, TNameHash, TNameEqual> FFirst;
+    std::vector<TLink> FLinks;
+    // Open addressing over a power of two, at most half full: a look-up reads one slot or a few in
+    // a row, and one entry's name.
+    std::vector<TSlot> FSlots;
+    size_t FNames = 0;
 };
