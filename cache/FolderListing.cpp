@@ -15,57 +15,24 @@ bool Before(const TSearchRec& a, const TSearchRec& b)
 
 TFolderListing::TFolderListing(const std::string& resolvedFolder)
     : FFolder(IncludeTrailingPathDelimiter(resolvedFolder)),
-      FEntries(ReadDirectoryKinds(ExcludeTrailingPathDelimiter(resolvedFolder)))
+      FEntries(ReadDirectoryKinds(ExcludeTrailingPathDelimiter(resolvedFolder))), FLinks(FEntries.size()),
+      FFirst(FEntries.size(), TEntryName{&FEntries})
 {
-    FLinks.assign(FEntries.size(), TLink{});
-    size_t size = 16;
-    while (size < 2 * FEntries.size())
-        size *= 2;
-    FSlots.assign(size, TSlot{});
     // Walked from the last entry back, so that each name's chain runs in the folder's order.
     for (size_t i = FEntries.size(); i-- > 0;) {
-        const size_t hash = TNameHash{}(FEntries[i].Name);
-        TSlot& slot = FSlots[SlotOf(FEntries[i].Name, hash)];
-        if (slot.First == None) {
-            slot = TSlot{hash, i};
-            ++FNames;
-        } else {
-            FLinks[i].Next = slot.First;
-            slot.First = i;
+        auto [first, added] = FFirst.Insert(FEntries[i].Name, i);
+        if (!added) {
+            FLinks[i].Next = first;
+            first = i;
         }
-    }
-}
-
-size_t TFolderListing::SlotOf(std::string_view name, size_t hash) const
-{
-    const size_t mask = FSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const TSlot& slot = FSlots[i];
-        if (slot.First == None || (slot.Hash == hash && SameName(FEntries[slot.First].Name, name)))
-            return i;
-    }
-}
-
-void TFolderListing::Grow()
-{
-    std::vector<TSlot> old(FSlots.size() * 2, TSlot{});
-    old.swap(FSlots);
-    const size_t mask = FSlots.size() - 1;
-    for (const TSlot& slot : old) {
-        if (slot.First == None)
-            continue;
-        size_t i = slot.Hash & mask;
-        while (FSlots[i].First != None)
-            i = (i + 1) & mask;
-        FSlots[i] = slot;
     }
 }
 
 const TSearchRec* TFolderListing::Find(const std::string& name) const
 {
-    const TSlot& slot = FSlots[SlotOf(name, TNameHash{}(name))];
+    const size_t* first = FFirst.Find(name);
     const TSearchRec* found = nullptr;
-    for (size_t i = slot.First; i != None; i = FLinks[i].Next) {
+    for (size_t i = first ? *first : None; i != None; i = FLinks[i].Next) {
         if (FLinks[i].Gone)
             continue;
         if (FEntries[i].Name == name)
@@ -93,24 +60,19 @@ const TSearchRec* TFolderListing::FindFile(const std::string& name) const
 void TFolderListing::Add(TSearchRec entry)
 {
     const size_t index = FEntries.size();
-    const size_t hash = TNameHash{}(entry.Name);
     FEntries.push_back(std::move(entry));
     FLinks.push_back(TLink{});
     const TSearchRec& added = FEntries[index];
-    TSlot& slot = FSlots[SlotOf(added.Name, hash)];
-    if (slot.First == None) {
-        slot = TSlot{hash, index};
-        if (2 * ++FNames > FSlots.size())
-            Grow();
+    auto [first, isNew] = FFirst.Insert(added.Name, index);
+    if (isNew)
         return;
-    }
     // Into its name's chain at its place in the folder's order.
-    if (Before(added, FEntries[slot.First])) {
-        FLinks[index].Next = slot.First;
-        slot.First = index;
+    if (Before(added, FEntries[first])) {
+        FLinks[index].Next = first;
+        first = index;
         return;
     }
-    size_t at = slot.First;
+    size_t at = first;
     while (FLinks[at].Next != None && !Before(added, FEntries[FLinks[at].Next]))
         at = FLinks[at].Next;
     FLinks[index].Next = FLinks[at].Next;

@@ -1,6 +1,7 @@
 #pragma once
-// One read of a folder that a command keeps current as it moves, copies and deletes files, so that
-// its look-ups by name read no folder again.
+// The listings of the cache commands: a table of names by the case rule, and one read of a folder
+// that a command keeps current as it moves, copies and deletes files, so that its look-ups by name
+// read no folder again.
 
 #include "platform/FileSys.h"
 #include "platform/Text.h"
@@ -8,7 +9,84 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// A hashed table of names by the one case rule, for the listings of the cache commands: each name
+// is held as a number (a place in the caller's own list of names), and the caller tells the name
+// of a number. Open addressing over a power of two, at most half full: a look-up reads one slot or
+// a few in a row, and one name.
+template <class TNameOf>
+class TNameTable {
+public:
+    static constexpr size_t None = size_t(-1);
+
+    // `nameOf(number)` gives the name of a number held.
+    TNameTable(size_t expected, TNameOf nameOf) : FNameOf(std::move(nameOf))
+    {
+        size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        FSlots.assign(size, TSlot{});
+    }
+
+    // The number held for the name, or nullptr.
+    const size_t* Find(std::string_view name) const
+    {
+        const TSlot& slot = FSlots[SlotOf(name, TNameHash{}(name))];
+        return slot.Number == None ? nullptr : &slot.Number;
+    }
+    // The number held for the name; when there is none, `number` is held for it. The second part
+    // tells whether it was. The reference lasts until the next insertion.
+    std::pair<size_t&, bool> Insert(std::string_view name, size_t number)
+    {
+        const size_t hash = TNameHash{}(name);
+        size_t at = SlotOf(name, hash);
+        if (FSlots[at].Number != None)
+            return {FSlots[at].Number, false};
+        FSlots[at] = TSlot{hash, number};
+        if (2 * ++FCount > FSlots.size()) {
+            Grow();
+            at = SlotOf(name, hash);
+        }
+        return {FSlots[at].Number, true};
+    }
+
+private:
+    struct TSlot {
+        size_t Hash = 0;
+        size_t Number = None;
+    };
+
+    size_t SlotOf(std::string_view name, size_t hash) const
+    {
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& slot = FSlots[i];
+            if (slot.Number == None || (slot.Hash == hash && SameName(FNameOf(slot.Number), name)))
+                return i;
+        }
+    }
+
+    void Grow()
+    {
+        std::vector<TSlot> old(FSlots.size() * 2, TSlot{});
+        old.swap(FSlots);
+        const size_t mask = FSlots.size() - 1;
+        for (const TSlot& slot : old) {
+            if (slot.Number == None)
+                continue;
+            size_t i = slot.Hash & mask;
+            while (FSlots[i].Number != None)
+                i = (i + 1) & mask;
+            FSlots[i] = slot;
+        }
+    }
+
+    TNameOf FNameOf;
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0;
+};
 
 class TFolderListing {
 public:
@@ -46,21 +124,13 @@ private:
         size_t Next = None;
         bool Gone = false;
     };
-    // A name's slot in the table of names: its hash and the first entry of its chain.
-    struct TSlot {
-        size_t Hash = 0;
-        size_t First = None;
+    struct TEntryName {
+        const std::vector<TSearchRec>* Entries;
+        std::string_view operator()(size_t i) const { return (*Entries)[i].Name; }
     };
-
-    // The slot of the name: its own, or the empty one where it would go.
-    size_t SlotOf(std::string_view name, size_t hash) const;
-    void Grow();
 
     std::string FFolder;
     std::vector<TSearchRec> FEntries;
     std::vector<TLink> FLinks;
-    // Open addressing over a power of two, at most half full: a look-up reads one slot or a few in
-    // a row, and one entry's name.
-    std::vector<TSlot> FSlots;
-    size_t FNames = 0;
+    TNameTable<TEntryName> FFirst; // each name's first entry
 };
