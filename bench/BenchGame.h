@@ -1,8 +1,9 @@
 #pragma once
-// A generated game folder with a cache of many keys for the command benchmarks, a real window on
-// it (shown on the offscreen platform), and the least work any command on that cache must do,
-// timed by hand beside the command.
+// What the benchmarks share: a temporary folder, a generated game folder with a cache of many keys,
+// a real window on it (shown on the offscreen platform) with dialogs and a shell that show nothing,
+// and the run of a command beside the least work it must do, timed by hand in the same run.
 
+#include "bench/BenchFiles.h"
 #include "main/FormMain.h"
 #include "main/GameProbes.h"
 #include "platform/Shell.h"
@@ -17,9 +18,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
@@ -66,19 +66,44 @@ public:
     }
 };
 
-inline void WriteFile(const std::string& path, const std::string& content)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
+// A temporary folder holding a recognised game folder "Game/" (the served game's marker files) and
+// a registry file on which start-up asks nothing.
+class GameRoot {
+public:
+    explicit GameRoot(const std::string& prefix) : FRoot(prefix), Root(FRoot.Path), Folder(Root + "Game/")
+    {
+        for (const char* marker : {"System/D3DDrv.int", "System/GD-Offices.int", "System/ZREngine.u"})
+            WriteFile(Folder + marker, "x");
+        WriteFile(Root + "config/GDQuarnel/registry.reg",
+                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
+                  "\"AutoUpdateCheck\"=dword:00000000\n\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
+    }
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+    // A window on the game with dialogs and a shell that show nothing (the registry file is this
+    // root's, also when another root was made since).
+    std::unique_ptr<TFormMain> Form(SilentDialogs*& dialogs) const
+    {
+        ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
+        TPlatformServices services = TPlatformServices::Real(Folder + "System/GDQuarnel", DefaultGameProbes());
+        auto owned = std::make_unique<SilentDialogs>();
+        dialogs = owned.get();
+        services.Dialogs = std::move(owned);
+        services.Shell = std::make_unique<NoShell>();
+        return std::make_unique<TFormMain>(std::move(services));
+    }
+    std::unique_ptr<TFormMain> Form() const
+    {
+        SilentDialogs* dialogs = nullptr;
+        return Form(dialogs);
+    }
+
+private:
+    TempFolder FRoot;
+
+public:
+    std::string Root;   // ends with '/'
+    std::string Folder; // Root + "Game/"
+};
 
 inline std::string KeyOf(int i)
 {
@@ -104,37 +129,21 @@ inline double MillisecondsSince(Clock::time_point start)
 
 // A game with `keys` index lines. Every `missingEvery`-th key has no file (0: none), and
 // `orphans` files have no key. The files are dated in groups of 20, 10 minutes apart.
-class Game {
+class Game : public GameRoot {
 public:
-    Game(int keys, int missingEvery = 0, int orphans = 0) : Keys(keys), MissingEvery(missingEvery), Orphans(orphans)
+    Game(int keys, int missingEvery = 0, int orphans = 0)
+        : GameRoot("gdq-bench-cmd"), Keys(keys), MissingEvery(missingEvery), Orphans(orphans), Cache(Folder + "Cache/")
     {
-        char pattern[] = "/tmp/gdq-bench-cmd-XXXXXX";
-        Root = std::string(::mkdtemp(pattern)) + "/";
-        Folder = Root + "Game/";
-        Cache = Folder + "Cache/";
-        for (const char* marker : {"System/D3DDrv.int", "System/GD-Offices.int", "System/ZREngine.u"})
-            WriteFile(Folder + marker, "x");
-        WriteFile(Root + "config/GDQuarnel/registry.reg",
-                  "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-                  "\"AutoUpdateCheck\"=dword:00000000\n\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n");
-        ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
-        fs::create_directories(Folder + "Textures");
         fs::create_directories(Cache);
         IndexText = "[Cache]\r\n";
         for (int i = 0; i < Keys; ++i)
             IndexText += KeyOf(i) + "=" + NameOf(i) + "\r\n";
         Restore();
     }
-    ~Game()
-    {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
-    }
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
 
     bool HasFile(int i) const { return MissingEvery == 0 || i % MissingEvery != 0; }
     std::string CacheFile(int i) const { return Cache + KeyOf(i) + ".uxx"; }
+    std::string OrphanFile(int i) const { return Cache + "Orphan" + std::to_string(i) + ".uxx"; }
     int Files() const
     {
         int count = 0;
@@ -164,19 +173,14 @@ public:
             ::utimes(file.c_str(), times);
         }
         for (int i = 0; i < Orphans; ++i)
-            WriteFile(Cache + "Orphan" + std::to_string(i) + ".uxx", "data");
+            WriteFile(OrphanFile(i), "data");
         WriteFile(Cache + "Cache.ini", IndexText);
     }
 
     // A window on the game, shown and idle, with every line of the cache list selected.
     std::unique_ptr<TFormMain> Window(SilentDialogs*& dialogs) const
     {
-        TPlatformServices services = TPlatformServices::Real(Folder + "System/GDQuarnel", DefaultGameProbes());
-        auto owned = std::make_unique<SilentDialogs>();
-        dialogs = owned.get();
-        services.Dialogs = std::move(owned);
-        services.Shell = std::make_unique<NoShell>();
-        auto form = std::make_unique<TFormMain>(std::move(services));
+        auto form = Form(dialogs);
         form->miShowAllMessages->setChecked(true);
         form->show();
         QApplication::processEvents();
@@ -200,7 +204,7 @@ public:
     }
 
     int Keys, MissingEvery, Orphans;
-    std::string Root, Folder, Cache, IndexText;
+    std::string Cache, IndexText;
 };
 
 // Runs the event loop until the window's pending layout and paint are done.
@@ -224,8 +228,46 @@ inline void CloseNextModalWindow()
     QTimer::singleShot(0, *poll);
 }
 
-inline void ReportAgainstFloor(benchmark::State& state, double commandMs, double floorMs, int iterations)
+// Validate's two passes on the form, without its question and its window; gives the log's length.
+inline size_t ValidatePasses(TFormMain& form)
 {
+    form.FResultsLog = std::make_unique<QStringList>();
+    form.RefreshCacheList(true);
+    form.ValidateCacheFiles();
+    const size_t lines = size_t(form.FResultsLog->size());
+    form.FResultsLog.reset();
+    return lines;
+}
+
+// Each iteration times `floor` on the game, restores it, makes a window with every line selected,
+// times `command` on it until the window has settled, asks `done` whether the command did what
+// it should (an error text when not), and restores the game. The figures: the command's and the
+// floor's milliseconds per iteration and their ratio.
+inline void RunAgainstFloor(benchmark::State& state, const Game& game, const std::function<double()>& floor,
+                            const std::function<void(TFormMain&, SilentDialogs&)>& command,
+                            const std::function<const char*(TFormMain&, const SilentDialogs&)>& done)
+{
+    double commandMs = 0;
+    double floorMs = 0;
+    const char* failed = nullptr;
+    for (auto _ : state) {
+        floorMs += floor();
+        game.Restore();
+        SilentDialogs* dialogs = nullptr;
+        const auto form = game.Window(dialogs);
+        const Clock::time_point start = Clock::now();
+        command(*form, *dialogs);
+        SettleWindow();
+        const double ms = MillisecondsSince(start);
+        commandMs += ms;
+        state.SetIterationTime(ms / 1000);
+        if (const char* error = done(*form, *dialogs))
+            failed = error;
+        game.Restore();
+    }
+    if (failed)
+        state.SkipWithError(failed);
+    const auto iterations = double(state.iterations());
     state.counters["floor_ms"] = benchmark::Counter(floorMs / iterations);
     state.counters["command_ms"] = benchmark::Counter(commandMs / iterations);
     state.counters["x_floor"] = benchmark::Counter(floorMs > 0 ? commandMs / floorMs : 0);

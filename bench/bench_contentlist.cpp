@@ -1,51 +1,30 @@
 // The content list with 10,000 files: listing, sorting by each column, and the paint of a list
 // already in order, beside one folder read with a stat of every entry.
 
-#include "main/FormMain.h"
-#include "main/GameProbes.h"
+#include "bench/BenchGame.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
+
+using namespace bench;
 
 constexpr int FileCount = 10000;
 
 // A game folder with 10,000 textures of many sizes and times, and a window on it.
 class TContentBench {
 public:
-    TContentBench()
+    TContentBench() : FGame(std::make_unique<GameRoot>("gdq-bench-content"))
     {
-        char pattern[] = "/tmp/gdq-bench-XXXXXX";
-        Root = std::string(::mkdtemp(pattern)) + "/";
-        Game = Root + "Game/";
-        std::filesystem::create_directories(Game + "System");
-        std::filesystem::create_directories(Game + "Textures");
-        std::filesystem::create_directories(Root + "config/GDQuarnel");
-        for (const char* marker : {"D3DDrv.int", "GD-Offices.int", "ZREngine.u"})
-            std::ofstream(Game + "System/" + marker) << "x";
-        std::ofstream(Root + "config/GDQuarnel/registry.reg")
-            << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\n\"FirstRun\"=dword:00000000\n"
-               "\"AutoUpdateCheck\"=dword:00000000\n\"LastRunVersion\"=\"" GDQ_VERSION_TEXT "\"\n";
-        ::setenv("XDG_CONFIG_HOME", (Root + "config").c_str(), 1);
+        fs::create_directories(FGame->Folder + "Textures");
         for (int i = 0; i < FileCount; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "Textures/Tex%05d_%c.utx", (i * 7919) % FileCount, 'a' + i % 26);
-            const std::string path = Game + name;
+            const std::string path = FGame->Folder + name;
             const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
             (void)!::ftruncate(fd, off_t((i * 104729) % 3000000));
             ::close(fd);
@@ -53,18 +32,22 @@ public:
             const struct timeval times[2] = {{when, 0}, {when, 0}};
             ::utimes(path.c_str(), times);
         }
-        Form = std::make_unique<TFormMain>(TPlatformServices::Real(Game + "System/GDQuarnel", DefaultGameProbes()));
+        Game = FGame->Folder;
+        Form = FGame->Form();
         Form->PageControl1->setCurrentWidget(Form->TabSheetTextures);
     }
     // Runs while the application object still exists.
     void Release()
     {
         Form.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(Root, ec);
+        FGame.reset();
     }
 
-    std::string Root, Game;
+private:
+    std::unique_ptr<GameRoot> FGame;
+
+public:
+    std::string Game;
     std::unique_ptr<TFormMain> Form;
 };
 

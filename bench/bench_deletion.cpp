@@ -22,31 +22,17 @@ double DeleteFloor(const Game& game)
 
 void BM_DeleteEveryLine(benchmark::State& state)
 {
-    Game game(int(state.range(0)));
-    double commandMs = 0;
-    double floorMs = 0;
-    const char* failed = nullptr;
-    for (auto _ : state) {
-        floorMs += DeleteFloor(game);
-        game.Restore();
-        SilentDialogs* dialogs = nullptr;
-        const auto form = game.Window(dialogs);
-        const Clock::time_point start = Clock::now();
-        form->BitBtn1->click();
-        SettleWindow();
-        const double ms = MillisecondsSince(start);
-        commandMs += ms;
-        state.SetIterationTime(ms / 1000);
-        int left = 0;
-        for (int i = 0; i < game.Keys; ++i)
-            left += fs::exists(game.CacheFile(i)) ? 1 : 0;
-        if (left != 0 || dialogs->Shown != 0 || ReadFile(game.Cache + "Cache.ini") != "[Cache]\r\n")
-            failed = "the command did not delete every entry";
-        game.Restore();
-    }
-    if (failed)
-        state.SkipWithError(failed);
-    ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+    const Game game(int(state.range(0)));
+    RunAgainstFloor(
+        state, game, [&] { return DeleteFloor(game); }, [](TFormMain& form, SilentDialogs&) { form.BitBtn1->click(); },
+        [&](TFormMain&, const SilentDialogs& dialogs) -> const char* {
+            for (int i = 0; i < game.Keys; ++i)
+                if (fs::exists(game.CacheFile(i)))
+                    return "the command did not delete every entry";
+            if (dialogs.Shown != 0 || ReadFile(game.Cache + "Cache.ini") != "[Cache]\r\n")
+                return "the command did not delete every entry";
+            return nullptr;
+        });
 }
 BENCHMARK(BM_DeleteEveryLine)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteEveryLine)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -55,59 +55,35 @@ int FilesIn(const std::string& folder)
 
 void BM_ExtractEveryLine(benchmark::State& state)
 {
-    Game game(int(state.range(0)));
-    double commandMs = 0;
-    double floorMs = 0;
-    const char* failed = nullptr;
-    for (auto _ : state) {
-        floorMs += ExtractFloor(game);
-        game.Restore();
-        SilentDialogs* dialogs = nullptr;
-        const auto form = game.Window(dialogs);
-        const Clock::time_point start = Clock::now();
-        form->ButtonExtract->click();
-        SettleWindow();
-        const double ms = MillisecondsSince(start);
-        commandMs += ms;
-        state.SetIterationTime(ms / 1000);
-        if (FilesIn(game.Folder + "Textures") != game.Keys || dialogs->Shown != 0 || form->ListBoxCache->count() == 0
-            || ReadFile(game.Cache + "Cache.ini") != "[Cache]\r\n")
-            failed = "the command did not move every entry, or not only them";
-        game.Restore();
-    }
-    if (failed)
-        state.SkipWithError(failed);
-    ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+    const Game game(int(state.range(0)));
+    RunAgainstFloor(
+        state, game, [&] { return ExtractFloor(game); },
+        [](TFormMain& form, SilentDialogs&) { form.ButtonExtract->click(); },
+        [&](TFormMain& form, const SilentDialogs& dialogs) -> const char* {
+            if (FilesIn(game.Folder + "Textures") != game.Keys || dialogs.Shown != 0 || form.ListBoxCache->count() == 0
+                || ReadFile(game.Cache + "Cache.ini") != "[Cache]\r\n")
+                return "the command did not move every entry, or not only them";
+            return nullptr;
+        });
 }
 BENCHMARK(BM_ExtractEveryLine)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractEveryLine)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ExtractToEveryLine(benchmark::State& state)
 {
-    Game game(int(state.range(0)));
-    double commandMs = 0;
-    double floorMs = 0;
-    const char* failed = nullptr;
-    for (auto _ : state) {
-        floorMs += CopyFloor(game);
-        game.Restore();
-        SilentDialogs* dialogs = nullptr;
-        const auto form = game.Window(dialogs);
-        dialogs->Folder = game.Folder + "Out";
-        const Clock::time_point start = Clock::now();
-        form->miExtractTo->trigger();
-        SettleWindow();
-        const double ms = MillisecondsSince(start);
-        commandMs += ms;
-        state.SetIterationTime(ms / 1000);
-        if (FilesIn(game.Folder + "Out") != game.Keys || dialogs->Shown != 0
-            || ReadFile(game.Cache + "Cache.ini") != game.IndexText)
-            failed = "the command did not copy every entry, or not only them";
-        game.Restore();
-    }
-    if (failed)
-        state.SkipWithError(failed);
-    ReportAgainstFloor(state, commandMs, floorMs, int(state.iterations()));
+    const Game game(int(state.range(0)));
+    RunAgainstFloor(
+        state, game, [&] { return CopyFloor(game); },
+        [&](TFormMain& form, SilentDialogs& dialogs) {
+            dialogs.Folder = game.Folder + "Out";
+            form.miExtractTo->trigger();
+        },
+        [&](TFormMain&, const SilentDialogs& dialogs) -> const char* {
+            if (FilesIn(game.Folder + "Out") != game.Keys || dialogs.Shown != 0
+                || ReadFile(game.Cache + "Cache.ini") != game.IndexText)
+                return "the command did not copy every entry, or not only them";
+            return nullptr;
+        });
 }
 BENCHMARK(BM_ExtractToEveryLine)->Arg(2000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtractToEveryLine)->Arg(20000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,18 +2,14 @@
 // them (256 entries each), beside the floor: one atomic replace of the file (write, data sync,
 // rename).
 
+#include "bench/BenchFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Posix.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,23 +26,18 @@ std::string KeyName(int i)
 
 class BenchIndex {
 public:
-    BenchIndex()
+    BenchIndex() : FFolder("gdq-bench-index"), Path(FFolder.Path + "Cache.ini")
     {
-        char pattern[] = "/tmp/gdq-bench-index-XXXXXX";
-        Folder = std::string(::mkdtemp(pattern)) + "/";
-        Path = Folder + "Cache.ini";
         Text = "[Cache]\r\n";
         for (int i = 0; i < IndexLines; ++i)
             Text += KeyName(i) + "=Package" + std::to_string(i) + ".utx\r\n";
     }
-    ~BenchIndex()
-    {
-        std::error_code ec;
-        fs::remove_all(Folder, ec);
-    }
-    void Write() const { std::ofstream(Path, std::ios::binary | std::ios::trunc) << Text; }
+    void Write() const { bench::WriteFile(Path, Text); }
 
-    std::string Folder;
+private:
+    bench::TempFolder FFolder;
+
+public:
     std::string Path;
     std::string Text;
 };

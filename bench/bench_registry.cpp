@@ -2,6 +2,7 @@
 // continuation lines. Start-up's load of the settings (one open of the key, four values read)
 // and the read of the long value itself, beside the floor: one read of the same file.
 
+#include "bench/BenchFiles.h"
 #include "platform/Posix.h"
 #include "platform/Registry.h"
 #include "platform/RegistryFile.h"
@@ -9,11 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -23,12 +20,9 @@ constexpr int ContinuationLines = 100000;
 // A configuration folder with the registry file, made once.
 class LargeRegistry {
 public:
-    LargeRegistry()
+    LargeRegistry() : FRoot("gdq-bench-registry"), Root(FRoot.Path)
     {
-        char pattern[] = "/tmp/gdq-bench-registry-XXXXXX";
-        Root = std::string(::mkdtemp(pattern)) + "/";
         ::setenv("XDG_CONFIG_HOME", Root.c_str(), 1);
-        fs::create_directories(Root + "GDQuarnel");
         std::string text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Orvandel\\GDQuarnel]\r\n"
                            "\"FirstRun\"=dword:00000000\r\n\"AutoUpdateCheck\"=dword:00000001\r\n"
                            "\"Blob\"=hex(1):41,";
@@ -40,15 +34,14 @@ public:
         }
         text += "00\r\n\"ShowAllMessages\"=dword:00000000\r\n\"LastRunVersion\"=\"2.1.0.67\"\r\n";
         Path = RegistryFilePath();
-        std::ofstream(Path, std::ios::binary) << text;
+        bench::WriteFile(Path, text);
         Size = text.size();
     }
-    ~LargeRegistry()
-    {
-        std::error_code ec;
-        fs::remove_all(Root, ec);
-    }
 
+private:
+    bench::TempFolder FRoot;
+
+public:
     std::string Root;
     std::string Path;
     size_t Size = 0;

@@ -114,12 +114,18 @@ TIniBatch* TCacheCommand::Index()
 std::string TCacheCommand::ReadName(const std::string& key)
 {
     const TIniBatch* index = Index();
-    return index ? index->ReadString(key, std::string()) : std::string();
+    if (!index)
+        return {};
+    // An entry reads its name, then takes it: the second look-up is the first one's answer.
+    if (!FLastRead || FLastRead->first != key)
+        FLastRead.emplace(key, index->ReadString(key, std::string()));
+    return FLastRead->second;
 }
 
 std::string TCacheCommand::TakeName(const std::string& key)
 {
     std::string name = ReadName(key);
+    FLastRead.reset();
     if (!name.empty()) {
         TIniBatch& index = *Index();
         if (index.Pending() == 0)
@@ -143,18 +149,35 @@ TFolderListing& TCacheCommand::ListingFor(const std::string& folder)
     return *listing;
 }
 
+TFolderListing& TCacheCommand::CacheListing()
+{
+    if (!FCacheListing)
+        FCacheListing = &ListingFor(FCacheFolder);
+    return *FCacheListing;
+}
+
 std::optional<TCacheCommand::TCacheFile> TCacheCommand::FindCacheFile(const std::string& key)
 {
     // No path is built from a key that is not a plain name.
     if (!IsPlainCacheKey(key))
         return std::nullopt;
-    const TFolderListing& listing = ListingFor(FCacheFolder);
-    const std::string name = CacheFileNameOf(
-        key, [&](const std::string& candidate) { return listing.FindFile(candidate) != nullptr; });
-    if (name.empty())
+    const TFolderListing& listing = CacheListing();
+    const TSearchRec* entry = nullptr;
+    const std::string name = CacheFileNameOf(key, [&](const std::string& candidate) {
+        entry = listing.FindFile(candidate);
+        return entry != nullptr;
+    });
+    if (!entry)
         return std::nullopt;
-    const TSearchRec& entry = *listing.FindFile(name);
-    return TCacheFile{FCacheFolder + name, listing.Folder() + entry.Name, entry};
+    return TCacheFile{FCacheFolder + name, listing.Folder() + entry->Name, *entry, listing.PlaceOf(*entry)};
+}
+
+bool TCacheCommand::IsFolder(const std::string& path)
+{
+    const auto known = FFolders.find(path);
+    if (known != FFolders.end())
+        return known->second;
+    return FFolders.emplace(path, IsExistingFolder(path)).first->second;
 }
 
 TCacheCommand::TTarget TCacheCommand::Destination(const std::string& folder, const std::string& name)
@@ -167,7 +190,7 @@ TCacheCommand::TTarget TCacheCommand::Destination(const std::string& folder, con
 
 void TCacheCommand::Moved(const TCacheFile& source, const TTarget& target)
 {
-    ListingFor(FCacheFolder).Remove(source.Entry.Name);
+    CacheListing().RemoveAt(source.Place);
     Copied(source, target);
 }
 
@@ -180,7 +203,7 @@ void TCacheCommand::Copied(const TCacheFile& source, const TTarget& target)
 
 void TCacheCommand::Deleted(const TCacheFile& source)
 {
-    ListingFor(FCacheFolder).Remove(source.Entry.Name);
+    CacheListing().RemoveAt(source.Place);
 }
 
 void TCacheCommand::BeforeIndexedChange()

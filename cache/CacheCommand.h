@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QListWidget;
@@ -62,6 +63,7 @@ public:
         std::string Path;
         std::string Resolved;
         TSearchRec Entry;
+        size_t Place = 0; // in the cache folder's listing
     };
     // A destination: whether an existing file stands under the name, and the path to write.
     struct TTarget {
@@ -89,6 +91,9 @@ public:
 
     // The key's cache file, when it is an existing file.
     std::optional<TCacheFile> FindCacheFile(const std::string& key);
+    // A folder stands under the path (a link to one counts); each path is looked at once in a
+    // command.
+    bool IsFolder(const std::string& path);
     // Where a file of that name goes in the folder.
     TTarget Destination(const std::string& folder, const std::string& name);
     // The command moved, copied or deleted a file.
@@ -129,6 +134,7 @@ private:
 
     TIniBatch* Index();
     TFolderListing& ListingFor(const std::string& folder);
+    TFolderListing& CacheListing();
     void Flush(bool raise);
     void RemoveLines(const std::vector<size_t>& lines);
     int CountRemovedBelow(int row) const;
@@ -145,6 +151,7 @@ private:
 
     bool FIndexRead = false;
     std::unique_ptr<TIniBatch> FIndex;
+    std::optional<std::pair<std::string, std::string>> FLastRead; // key, name
     std::optional<std::string> FIndexError;
     bool FUpdatable = false;
     TFlushPolicy FPolicy;
@@ -153,6 +160,8 @@ private:
 
     std::unordered_map<std::string, std::unique_ptr<TFolderListing>> FListings; // by resolved folder
     std::unordered_map<std::string, TFolderListing*> FListingOf;                // by folder as given
+    std::unordered_map<std::string, bool> FFolders;                             // IsFolder's answers
+    TFolderListing* FCacheListing = nullptr;
 
     std::vector<TDoneLine> FLines;
     std::vector<int> FRemovedRows; // rows as they were when the command began, descending

@@ -35,6 +35,15 @@ std::string EntryLineText(TDateTime date, const std::string& name)
     return FormatDateTime(EntryDatePattern, date) + EntryNameSeparator + name;
 }
 
+std::string TEntryLineTexts::Text(TDateTime date, const std::string& name)
+{
+    if (FDate != date) {
+        FDate = date;
+        FDateText = FormatDateTime(EntryDatePattern, date);
+    }
+    return FDateText + EntryNameSeparator + name;
+}
+
 std::string MissingFileLineText(const std::string& name)
 {
     return MissingFileLinePrefix + name;
@@ -59,7 +68,13 @@ std::string EntryNotFoundText(const std::string& name)
 
 bool IsPlainCacheKey(const std::string& key)
 {
-    return key.find_first_of("/\\*?") == std::string::npos && key.find("..") == std::string::npos;
+    // One pass over the key, as every key of the index is tested.
+    for (size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        if (c == '/' || c == '\\' || c == '*' || c == '?' || (c == '.' && i + 1 < key.size() && key[i + 1] == '.'))
+            return false;
+    }
+    return true;
 }
 
 std::string CacheFileNameOf(const std::string& key, const std::function<bool(const std::string&)>& isFile)

@@ -22,6 +22,16 @@ inline const std::string MissingFileLinePrefix = "* <File Missing> * - ";
 
 // An entry line: the file's date as " mm/dd/yy hh:nn:ss", " - ", the file's own name.
 std::string EntryLineText(TDateTime date, const std::string& name);
+// The same texts for the entry lines of one refresh, each date formatted once for a run of lines
+// of that date (files that arrive together share it).
+class TEntryLineTexts {
+public:
+    std::string Text(TDateTime date, const std::string& name);
+
+private:
+    std::optional<TDateTime> FDate;
+    std::string FDateText;
+};
 // A missing-file line: "* <File Missing> * - " and the file's own name.
 std::string MissingFileLineText(const std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
+#include "cache/FolderListing.h"
 #include "platform/DateTime.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -34,19 +34,17 @@ std::string MissingEntryLogLine(const std::string& value, const std::string& key
 class TCacheFolderListing {
 public:
     explicit TCacheFolderListing(const std::string& folder)
-        : FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(ResolvePath(folder))))
+        : FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(ResolvePath(folder)))),
+          FByStem(FEntries.size(), TStemOf{&FEntries})
     {
         // For each place in the folder's order, the next name ending with ".uxx"; and for each name
         // "K.uxx", where the first of that name stands.
         FNextUxx.assign(FEntries.size() + 1, FEntries.size());
-        FByStem.reserve(FEntries.size());
         for (size_t i = FEntries.size(); i-- > 0;)
             FNextUxx[i] = EndsWithName(FEntries[i].Name, CacheFileExt) ? i : FNextUxx[i + 1];
         for (size_t i = 0; i < FEntries.size(); ++i)
-            if (FNextUxx[i] == i) {
-                const std::string_view name = FEntries[i].Name;
-                FByStem.try_emplace(name.substr(0, name.size() - CacheFileExt.size()), i);
-            }
+            if (FNextUxx[i] == i)
+                FByStem.Insert(StemOf(FEntries[i].Name), i);
     }
     // The name table points into the entries.
     TCacheFolderListing(const TCacheFolderListing&) = delete;
@@ -55,9 +53,8 @@ public:
     const TSearchRec* FirstMatch(const std::string& key) const
     {
         // Mostly the first match is "K.uxx" itself: so when no name before it begins with K.
-        const auto plain = FByStem.find(std::string_view(key));
-        if (plain != FByStem.end()) {
-            const size_t i = plain->second;
+        if (const size_t* plain = FByStem.Find(key)) {
+            const size_t i = *plain;
             if (i == 0 || !StartsWithName(FEntries[i - 1].Name, key))
                 return &FEntries[i];
         }
@@ -78,10 +75,14 @@ public:
 
 private:
     static std::string_view StemOf(std::string_view name) { return name.substr(0, name.size() - CacheFileExt.size()); }
+    struct TStemOf {
+        const std::vector<TSearchRec>* Entries;
+        std::string_view operator()(size_t i) const { return StemOf((*Entries)[i].Name); }
+    };
 
     std::vector<TSearchRec> FEntries;
     std::vector<size_t> FNextUxx;
-    std::unordered_map<std::string_view, size_t, TNameHash, TNameEqual> FByStem;
+    TNameTable<TStemOf> FByStem; // each stem K of a name "K.uxx", where the first of them stands
 };
 
 // The validate mode's deletions: each key deleted in memory, written after 256 keys or 250 ms, and
@@ -114,10 +115,9 @@ private:
 
 void TFormMain::RefreshCacheList(bool Validate)
 {
-    // 1.
+    // 1. Clearing the list frees every line together with its key copy.
     if (FCacheCommand)
         FCacheCommand->ListRebuilt();
-    ReleaseCacheKeys(*ListBoxCache);
     ListBoxCache->clear();
     // 2.
     const std::string cacheFolder = GetCacheFolder();
@@ -126,6 +126,7 @@ void TFormMain::RefreshCacheList(bool Validate)
     lblExtractTo->clear();
     // 4.
     TCacheLineGrouping grouping;
+    TEntryLineTexts entryTexts;
     // 5. Only a name that nothing stands under is a missing index; anything else in its place that
     // is not a readable file raises its error here.
     const std::unique_ptr<TIniBatch> index = ReadCacheIndex(indexPath);
@@ -146,7 +147,7 @@ void TFormMain::RefreshCacheList(bool Validate)
             // 7.2
             if (grouping.SeparatorBefore(match->Time))
                 AddCacheLine(*ListBoxCache, SeparatorLineText);
-            AddCacheLine(*ListBoxCache, EntryLineText(match->Time, section.ReadStringAt(i, std::string())), &key);
+            AddCacheLine(*ListBoxCache, entryTexts.Text(match->Time, section.ReadStringAt(i, std::string())), &key);
         } else if (Validate) {
             // 7.3 A failure while reading the value or adding the log line is ignored.
             try {

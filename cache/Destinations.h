@@ -19,6 +19,10 @@ std::string ExtractFolderOf(const std::string& modFolder, const std::string& gam
 // The game's own folder for the file's type: the game folder and the table's folder.
 std::string DefaultExtractFolder(const std::string& gameFolder, TGameKind kind, const std::string& fileName);
 
+// A folder stands under the path: its attributes can be read and hold the directory bit (a link
+// to a folder counts).
+bool IsExistingFolder(const std::string& path);
+
 // A folder and a name with exactly one delimiter between them.
 std::string DestinationPath(const std::string& folder, const std::string& name);
 

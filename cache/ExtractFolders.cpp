@@ -1,5 +1,6 @@
 #include "main/FormMain.h"
 
+#include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
 #include "cache/Destinations.h"
 #include "platform/FileSys.h"
@@ -84,6 +85,13 @@ std::string DestinationPath(const std::string& folder, const std::string& name)
     return IncludeTrailingPathDelimiter(folder) + name;
 }
 
+bool IsExistingFolder(const std::string& path)
+{
+    // A folder whose attributes cannot be read, or lack the directory attribute, is no folder.
+    const int64_t attr = FileGetAttr(path);
+    return attr != -1 && (attr & faDirectory) != 0;
+}
+
 bool IsPlainFileName(const std::string& name)
 {
     return name.find_first_of("/\\*?") == std::string::npos && name != "." && name != "..";
@@ -101,10 +109,9 @@ bool IsSkipText(const std::string& message)
 
 std::string TFormMain::GetExtractFolder(const std::string& FileName) const
 {
-    // A folder whose attributes cannot be read, or lack the directory attribute, is no folder.
-    return ExtractFolderOf(GetModFolder(), FGameFolder, FGameKind, FileName, [](const std::string& path) {
-        const int64_t attr = FileGetAttr(path);
-        return attr != -1 && (attr & faDirectory) != 0;
+    // Within a command each folder is looked at once.
+    return ExtractFolderOf(GetModFolder(), FGameFolder, FGameKind, FileName, [this](const std::string& path) {
+        return FCacheCommand ? FCacheCommand->IsFolder(path) : IsExistingFolder(path);
     });
 }
 

@@ -227,7 +227,7 @@ bool TFormMain::ExtractCacheItem(int Index)
         folder = GetExtractFolder(name);
     } else {
         folder = GetExtractFolder(name);
-        if (!DirectoryExists(folder)) {
+        if (!command.IsFolder(folder)) {
             const std::string defaultFolder = DefaultExtractFolder(FGameFolder, FGameKind, name);
             if (FolderNoToAll)
                 throw Exception(SkipText(name));

@@ -15,29 +15,25 @@ bool Before(const TSearchRec& a, const TSearchRec& b)
 
 TFolderListing::TFolderListing(const std::string& resolvedFolder)
     : FFolder(IncludeTrailingPathDelimiter(resolvedFolder)),
-      FEntries(ReadDirectory(ExcludeTrailingPathDelimiter(resolvedFolder)))
+      FEntries(ReadDirectoryKinds(ExcludeTrailingPathDelimiter(resolvedFolder))), FLinks(FEntries.size()),
+      FFirst(FEntries.size(), TEntryName{&FEntries})
 {
-    FGone.assign(FEntries.size(), false);
-    FNextSame.assign(FEntries.size(), None);
-    FFirst.reserve(FEntries.size());
     // Walked from the last entry back, so that each name's chain runs in the folder's order.
     for (size_t i = FEntries.size(); i-- > 0;) {
-        const auto [first, added] = FFirst.try_emplace(FEntries[i].Name, i);
+        auto [first, added] = FFirst.Insert(FEntries[i].Name, i);
         if (!added) {
-            FNextSame[i] = first->second;
-            first->second = i;
+            FLinks[i].Next = first;
+            first = i;
         }
     }
 }
 
 const TSearchRec* TFolderListing::Find(const std::string& name) const
 {
-    const auto first = FFirst.find(name);
-    if (first == FFirst.end())
-        return nullptr;
+    const size_t* first = FFirst.Find(name);
     const TSearchRec* found = nullptr;
-    for (size_t i = first->second; i != None; i = FNextSame[i]) {
-        if (FGone[i])
+    for (size_t i = first ? *first : None; i != None; i = FLinks[i].Next) {
+        if (FLinks[i].Gone)
             continue;
         if (FEntries[i].Name == name)
             return &FEntries[i];
@@ -61,37 +57,24 @@ const TSearchRec* TFolderListing::FindFile(const std::string& name) const
     return entry && IsFile(*entry) ? entry : nullptr;
 }
 
-void TFolderListing::Remove(const std::string& exactName)
-{
-    const auto first = FFirst.find(exactName);
-    if (first == FFirst.end())
-        return;
-    for (size_t i = first->second; i != None; i = FNextSame[i])
-        if (!FGone[i] && FEntries[i].Name == exactName) {
-            FGone[i] = true;
-            return;
-        }
-}
-
 void TFolderListing::Add(TSearchRec entry)
 {
     const size_t index = FEntries.size();
     FEntries.push_back(std::move(entry));
-    FGone.push_back(false);
-    FNextSame.push_back(None);
+    FLinks.push_back(TLink{});
     const TSearchRec& added = FEntries[index];
-    const auto [first, isNew] = FFirst.try_emplace(added.Name, index);
+    auto [first, isNew] = FFirst.Insert(added.Name, index);
     if (isNew)
         return;
     // Into its name's chain at its place in the folder's order.
-    if (Before(added, FEntries[first->second])) {
-        FNextSame[index] = first->second;
-        first->second = index;
+    if (Before(added, FEntries[first])) {
+        FLinks[index].Next = first;
+        first = index;
         return;
     }
-    size_t at = first->second;
-    while (FNextSame[at] != None && !Before(added, FEntries[FNextSame[at]]))
-        at = FNextSame[at];
-    FNextSame[index] = FNextSame[at];
-    FNextSame[at] = index;
+    size_t at = first;
+    while (FLinks[at].Next != None && !Before(added, FEntries[FLinks[at].Next]))
+        at = FLinks[at].Next;
+    FLinks[index].Next = FLinks[at].Next;
+    FLinks[at].Next = index;
 }

@@ -3,7 +3,6 @@
 
 #include "main/FormMain.h"
 
-#include "cache/CacheCommand.h"
 #include "cache/CacheLines.h"
 #include "platform/FileSys.h"
 #include "platform/IniFile.h"
@@ -11,6 +10,7 @@
 #include "platform/Text.h"
 #include "results/FormResults.h"
 
+#include <iterator>
 #include <unordered_set>
 
 namespace {
@@ -92,11 +92,10 @@ void TFormMain::ValidateCacheFiles()
     // 3. Read anew, so the keys that the first pass deleted are gone. Only a name that nothing
     // stands under is a missing index: anything else there that cannot be read raises its error
     // here, before anything is deleted.
+    std::vector<std::string> names = TIniFile(folder + CacheIndexName).ReadSection(CacheSection);
     TKeySet keys;
-    if (const std::unique_ptr<TIniBatch> index = ReadCacheIndex(folder + CacheIndexName)) {
-        keys.reserve(index->Section().Keys().size());
-        keys.insert(index->Section().Keys().begin(), index->Section().Keys().end());
-    }
+    keys.reserve(names.size());
+    keys.insert(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
     // 4. The folder is resolved once for every deletion.
     const std::string resolvedFolder = IncludeTrailingPathDelimiter(ResolvePath(ExcludeTrailingPathDelimiter(folder)));
     for (const std::string& path : files) {

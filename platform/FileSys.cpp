@@ -58,6 +58,56 @@ bool Less(const TSearchRec& a, const TSearchRec& b)
     return c != 0 ? c < 0 : a.Name < b.Name;
 }
 
+// A name's first eight characters as the folder search ranks them (letters as upper case), packed
+// into one number with the first character highest, as far as they are ASCII.
+struct TNamePrefix {
+    uint64_t Ranked = 0;
+    uint32_t Length = 0; // how many leading bytes Ranked holds
+    uint32_t Index = 0;  // the entry's place before the sort
+};
+
+TNamePrefix PrefixOf(const std::string& name, uint32_t index)
+{
+    TNamePrefix prefix;
+    prefix.Index = index;
+    const size_t n = std::min<size_t>(name.size(), 8);
+    for (; prefix.Length < n; ++prefix.Length) {
+        const auto c = static_cast<unsigned char>(name[prefix.Length]);
+        if (c >= 0x80)
+            break;
+        const uint64_t ranked = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+        prefix.Ranked |= ranked << (56 - 8 * prefix.Length);
+    }
+    return prefix;
+}
+
+// Sorts in the order of Less. Names mostly differ in their first characters: where the ranked
+// ASCII bytes that both prefixes hold differ, they decide as CompareNames would, without reading
+// the names again; only names alike that far are compared whole.
+void SortByName(std::vector<TSearchRec>& entries)
+{
+    std::vector<TNamePrefix> order;
+    order.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        order.push_back(PrefixOf(entries[i].Name, uint32_t(i)));
+    std::sort(order.begin(), order.end(), [&entries](const TNamePrefix& a, const TNamePrefix& b) {
+        const uint32_t common = std::min(a.Length, b.Length);
+        if (common > 0) {
+            const uint64_t mask = ~uint64_t(0) << (64 - 8 * common);
+            const uint64_t x = a.Ranked & mask;
+            const uint64_t y = b.Ranked & mask;
+            if (x != y)
+                return x < y;
+        }
+        return Less(entries[a.Index], entries[b.Index]);
+    });
+    std::vector<TSearchRec> sorted;
+    sorted.reserve(entries.size());
+    for (const TNamePrefix& prefix : order)
+        sorted.push_back(std::move(entries[prefix.Index]));
+    entries = std::move(sorted);
+}
+
 // Wildcard match with one backtrack point, over bytes or over folded code points.
 template <class TChar, class TSame>
 bool MatchFrom(const TChar* n, const TChar* nEnd, const TChar* m, const TChar* mEnd, TSame same)
@@ -199,7 +249,7 @@ std::vector<std::string> FindNames(const std::string& pattern)
         if (MatchesMask(name, mask))
             names.push_back(TSearchRec{std::move(name)});
     }
-    std::sort(names.begin(), names.end(), Less);
+    SortByName(names);
     std::vector<std::string> result;
     result.reserve(names.size());
     for (TSearchRec& rec : names)
@@ -224,7 +274,33 @@ std::vector<TSearchRec> ReadDirectory(const std::string& folder)
             // Only an entry that went away meanwhile may be left out.
             CouldNotList(folder);
     }
-    std::sort(entries.begin(), entries.end(), Less);
+    SortByName(entries);
+    return entries;
+}
+
+std::vector<TSearchRec> ReadDirectoryKinds(const std::string& folder)
+{
+    std::vector<TSearchRec> entries;
+    if (!IsAbsolutePath(folder))
+        return entries;
+    TFolder dir;
+    if (!dir.Open(folder))
+        return entries;
+    // The folder's own records tell files from folders; a link, or an entry whose kind they do not
+    // keep, is looked up as ReadDirectory does.
+    while (const dirent* ent = dir.Next()) {
+        TSearchRec rec;
+        if (ent->d_type == DT_DIR || ent->d_type == DT_REG) {
+            rec.Name = ent->d_name;
+            rec.Attr = (ent->d_type == DT_DIR ? faDirectory : 0) | (ent->d_name[0] == '.' ? faHidden : 0);
+            entries.push_back(std::move(rec));
+        } else if (StatEntryAt(dir.Fd(), ent->d_name, ent->d_name, rec)) {
+            entries.push_back(std::move(rec));
+        } else if (errno != ENOENT) {
+            CouldNotList(folder);
+        }
+    }
+    SortByName(entries);
     return entries;
 }
 
@@ -430,6 +506,12 @@ bool MoveFileNoReplaceResolved(const std::string& from, const std::string& to)
         errno = ENOENT;
         return false;
     }
+    // One call that never replaces an existing name (a file, a folder, a link) and moves a link
+    // itself; it fails with EEXIST when the name is taken.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
+        return false;
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0)
         return false;
@@ -438,22 +520,21 @@ bool MoveFileNoReplaceResolved(const std::string& from, const std::string& to)
         errno = EEXIST;
         return false;
     }
-    // A hard link never replaces an existing name; then the old name goes.
-    if (!S_ISDIR(st.st_mode) && ::link(from.c_str(), to.c_str()) == 0) {
-        if (::unlink(from.c_str()) == 0)
-            return true;
-        const int saved = errno;
-        ::unlink(to.c_str());
-        errno = saved;
-        return false;
+    // A file system without that kind of rename: a hard link never replaces an existing name;
+    // then the old name goes.
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0)
+                return true;
+            const int saved = errno;
+            ::unlink(to.c_str());
+            errno = saved;
+            return false;
+        }
+        if (errno != EXDEV && errno != EPERM && errno != ENOSYS && errno != EINVAL)
+            return false;
     }
-    if (errno == EEXIST)
-        return false;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
     // Another file system, or one that knows neither way: copy, check, then delete the source.
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS)
-        return false;
     if (!CopyForMove(from, to, st))
         return false;
     if (::unlink(from.c_str()) != 0) {

@@ -31,6 +31,12 @@ struct TSearchRec {
 // away) raises "Could not read " and the folder's path (without a trailing delimiter).
 std::vector<TSearchRec> ReadDirectory(const std::string& folder);
 
+// The same entries in the same order, from the folder's own records where the file system keeps
+// each entry's kind: a file or a folder carries only its directory and hidden bits, with no size
+// and no time; a link or an entry of unknown kind is looked up and given whole, as ReadDirectory
+// gives it. For a caller that needs names and kinds alone. Raises as ReadDirectory does.
+std::vector<TSearchRec> ReadDirectoryKinds(const std::string& folder);
+
 // The first entry of a folder (in ReadDirectory's order) whose name matches `name` ignoring case,
 // from one read of the folder's names; empty when there is none or the folder cannot be read.
 std::string FirstNameMatching(const std::string& folder, const std::string& name);

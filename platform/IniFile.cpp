@@ -212,9 +212,13 @@ struct TIniBatch::TImage {
     TFd Fd;              // read only: what the bytes came through
     bool LeaseOk = true; // Fd can take a lease
     std::string Section; // the section whose key lines are below
-    bool Parsed = false;
+    bool Parsed = false; // Lines and Names hold the section's key lines
+    // Lines hold the key lines numbered as the batch's own reading numbers them (the lines cut
+    // since stay as empty spans), so that a deletion is known by its line; Names are not needed.
+    bool Original = false;
     std::vector<TKeySpan> Lines;
     TIniNames Names;
+    std::vector<size_t> PendingLines; // while Original: the line of each pending deletion
 
     void Take(TFileContents&& file)
     {
@@ -223,6 +227,7 @@ struct TIniBatch::TImage {
         Fd = std::move(file.Fd);
         LeaseOk = true;
         Parsed = false;
+        Original = false;
     }
 
     void Forget()
@@ -231,6 +236,7 @@ struct TIniBatch::TImage {
         Fd.Reset();
         Stat = {};
         Parsed = false;
+        Original = false;
     }
 
     void Parse(const std::string& section)
@@ -238,6 +244,7 @@ struct TIniBatch::TImage {
         if (Parsed && Section == section)
             return;
         Section = section;
+        Original = false;
         Lines.clear();
         Names = TIniNames();
         TLineScanner scanner(Bytes);
@@ -247,6 +254,19 @@ struct TIniBatch::TImage {
                 Names.Add(line.Name);
             }
         Parsed = true;
+    }
+
+    // The key lines alone, numbered as TIniSection::Build numbers them from the same bytes.
+    void ScanOriginal(const std::string& section)
+    {
+        Section = section;
+        Parsed = false;
+        Lines.clear();
+        TLineScanner scanner(Bytes);
+        if (scanner.EnterSection(section))
+            for (TIniLine line; scanner.NextKey(line);)
+                Lines.push_back({line.Begin, line.Next});
+        Original = true;
     }
 };
 
@@ -304,6 +324,14 @@ public:
 
     TCutPlan(TImage& image, const std::vector<std::string>& keys) : FImage(image)
     {
+        if (image.Original && image.PendingLines.size() == keys.size()) {
+            // Each deletion's line is known: no name is looked up.
+            FLines = image.PendingLines;
+            std::sort(FLines.begin(), FLines.end());
+            for (size_t line : FLines)
+                FCuts.push_back(image.Lines[line]);
+            return;
+        }
         if (!image.Parsed && keys.size() <= FewKeys) {
             FindByScan(keys);
             return;
@@ -495,6 +523,12 @@ TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, boo
     bool inPlace = false; // the old file shrank: not an append
     bool lost = false;
     struct stat seen = old.Stat;
+    // The switch itself changed the old file's status (it lost its name), not its bytes: while its
+    // size and time are still those read, that status is the one later changes are told from, so
+    // that an old file nobody wrote to is not read again.
+    struct stat switched {};
+    if (::fstat(old.Fd.Get(), &switched) == 0 && SameFile(switched, old.Stat))
+        seen = switched;
     bool changed = false; // the old file changed after it was read
     auto carry = [&] {
         struct stat st {};
@@ -656,6 +690,7 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
         if (image.Section != section) {
             image.Section = section;
             image.Parsed = false;
+            image.Original = false;
         }
         TCutPlan plan(image, keys);
         if (plan.Empty())
@@ -696,12 +731,14 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
             throw Exception(CouldNotUpdateText + shownPath);
         }
         // The new file: its key lines are the old ones but the cut, unless others added bytes.
-        const bool keepLines = sw.Exact && image.Parsed && ShiftAfterCut(image, plan.Lines(), sw.Now.Bytes, joins);
+        const bool keepLines = sw.Exact && (image.Parsed || image.Original)
+                               && ShiftAfterCut(image, plan.Lines(), sw.Now.Bytes, joins);
         image.Bytes = std::move(sw.Now.Bytes);
         image.Stat = sw.Now.Stat;
         image.Fd = std::move(sw.Now.Fd);
         image.LeaseOk = sw.Now.LeaseOk;
-        image.Parsed = keepLines;
+        image.Parsed = keepLines && image.Parsed;
+        image.Original = keepLines && image.Original;
         return;
     }
 }
@@ -902,6 +939,7 @@ TIniBatch::TIniBatch(std::string fileName, std::string section)
         return;
     FSection = TIniSection::Build(file.Bytes, FSectionName);
     FImage->Take(std::move(file));
+    FImage->ScanOriginal(FSectionName);
 }
 
 TIniBatch::~TIniBatch() = default;
@@ -918,7 +956,7 @@ void TIniBatch::DeleteKey(const std::string& key)
     const size_t name = FSection.FNames.Find(key);
     if (name == TIniNames::None || FSection.FNames.FirstLeft(name) == TIniNames::None)
         return;
-    FSection.FNames.TakeFirst(name);
+    FImage->PendingLines.push_back(FSection.FNames.TakeFirst(name));
     FPending.push_back(key);
 }
 
@@ -927,7 +965,7 @@ void TIniBatch::DeleteKeyAt(size_t index)
     const size_t name = FSection.FNames.NameOf(index);
     if (FSection.FNames.FirstLeft(name) == TIniNames::None)
         return;
-    FSection.FNames.TakeFirst(name);
+    FImage->PendingLines.push_back(FSection.FNames.TakeFirst(name));
     FPending.push_back(FSection.Keys()[index]);
 }
 
@@ -940,9 +978,12 @@ void TIniBatch::Flush()
         RewriteIndex(FFile.FileName(), FSectionName, *FImage, FPending, switched);
     } catch (...) {
         // Written all the same once the new file stands: they must not be taken a second time.
-        if (switched)
+        if (switched) {
             FPending.clear();
+            FImage->PendingLines.clear();
+        }
         throw;
     }
     FPending.clear();
+    FImage->PendingLines.clear();
 }

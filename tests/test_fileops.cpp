@@ -1,12 +1,15 @@
-// Move and copy that never replace a file, within one file system and across two.
+// Move and copy that never replace a file, within one file system and across two; the folder
+// listings that the cache commands read.
 
 #include "platform/FileSys.h"
+#include "platform/Text.h"
 #include "tests/support/Child.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -287,4 +290,87 @@ TEST_F(FileOpsTest, ACopyOntoAFifoIsRefusedWithoutOpeningIt)
     struct stat st {};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// ---- The folder listings
+
+namespace {
+
+std::vector<std::string> NamesIn(const std::vector<TSearchRec>& entries)
+{
+    std::vector<std::string> names;
+    for (const TSearchRec& rec : entries)
+        names.push_back(rec.Name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(FileOpsTest, EveryListingOrdersByTheCaseRuleThenByBytesAlsoPastEightCharacters)
+{
+    // Names alike in their first eight characters, prefixes of each other, letters of either case,
+    // characters after "Z", and names that are not ASCII early on (one that folds to an ASCII letter,
+    // one that is no UTF-8).
+    std::vector<std::string> names = {"ABCDEFGH1",
+                                      "abcdefgh0",
+                                      "abcdefgh",
+                                      "abcdefgH2",
+                                      "abc",
+                                      "ABC",
+                                      "ab\xC3\xA9",
+                                      "abc\xC3\xA9",
+                                      "\xE2\x84\xAA",
+                                      "k",
+                                      "K1",
+                                      "_",
+                                      "Z",
+                                      "z_",
+                                      "\xC3\xA9",
+                                      "\xC3\x89",
+                                      "a\xFF",
+                                      "a~",
+                                      "a[",
+                                      "ab",
+                                      "aB",
+                                      "Ab",
+                                      "0",
+                                      "~",
+                                      "KEYKEYKEY-10.uxx",
+                                      "keykeykey-9.uxx",
+                                      "keykeykey.uxx"};
+    const std::string folder = fx.MakeDir("Dir");
+    for (const std::string& name : names)
+        fx.Write("Dir/" + name);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int order = CompareNames(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    EXPECT_EQ(NamesIn(ReadDirectory(folder)), names);
+    EXPECT_EQ(NamesIn(ReadDirectoryKinds(folder)), names);
+    EXPECT_EQ(FindNames(folder + "/*"), names);
+}
+
+TEST_F(FileOpsTest, TheListingOfKindsTellsFilesFromFoldersAndGivesLinksWhole)
+{
+    const std::string folder = fx.MakeDir("Dir");
+    fx.Write("Dir/file.uxx");
+    fx.Write("Dir/.hidden");
+    fx.MakeDir("Dir/folder.uxx");
+    ASSERT_EQ(::symlink((folder + "/file.uxx").c_str(), (folder + "/tofile").c_str()), 0);
+    ASSERT_EQ(::symlink((folder + "/folder.uxx").c_str(), (folder + "/tofolder").c_str()), 0);
+    ASSERT_EQ(::symlink("/nowhere", (folder + "/dangling").c_str()), 0);
+    const std::vector<TSearchRec> whole = ReadDirectory(folder);
+    const std::vector<TSearchRec> kinds = ReadDirectoryKinds(folder);
+    ASSERT_EQ(NamesIn(kinds), NamesIn(whole));
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].Name);
+        if ((whole[i].Attr & faSymLink) != 0) {
+            EXPECT_EQ(kinds[i].Attr, whole[i].Attr);
+            EXPECT_EQ(kinds[i].Time, whole[i].Time);
+        } else {
+            EXPECT_EQ(kinds[i].Attr, whole[i].Attr & (faDirectory | faHidden));
+        }
+    }
+    EXPECT_TRUE(ReadDirectoryKinds(fx.Root + "NoSuchDir").empty());
+    EXPECT_TRUE(ReadDirectoryKinds("Dir").empty()); // a relative path names nothing
 }

@@ -380,6 +380,45 @@ TEST(IndexBatch, DeletionsOfOneKeyTakeItsLinesInTurnAcrossFlushes)
     EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\nb=3\nc=5\n");
 }
 
+TEST(IndexBatch, DeletionsOfOneKeyTakeItsLinesInTurnOverManyFlushes)
+{
+    GameFixture fx;
+    const std::string path = fx.Write("Game/Cache/Cache.ini", "[Cache]\r\na=1\r\nb=2\r\nA=3\r\nc=4\r\na=5\r\n");
+    TIniBatch batch(path, "Cache");
+    const std::pair<const char*, const char*> steps[] = {
+        {"a", "[Cache]\r\nb=2\r\nA=3\r\nc=4\r\na=5\r\n"},
+        {"c", "[Cache]\r\nb=2\r\nA=3\r\na=5\r\n"},
+        {"A", "[Cache]\r\nb=2\r\na=5\r\n"},
+        {"a", "[Cache]\r\nb=2\r\n"},
+    };
+    for (const auto& [key, after] : steps) {
+        SCOPED_TRACE(key);
+        batch.DeleteKey(key);
+        batch.Flush();
+        EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), after);
+    }
+    batch.DeleteKey("a");
+    EXPECT_EQ(batch.Pending(), 0u);
+}
+
+TEST(IndexBatch, ACutThatJoinsTwoLineEndsIntoOneLeavesTheNextFlushesExact)
+{
+    GameFixture fx;
+    // Once "a=2\n" is cut, the CR before it and the LF after it read as one line end.
+    const std::string path = fx.Write("Game/Cache/Cache.ini", "[Cache]\r\nx=1\ra=2\n\nb=3\nc=4\nd=5\n");
+    TIniBatch batch(path, "Cache");
+    batch.DeleteKey("a");
+    batch.Flush();
+    EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\r\nx=1\r\nb=3\nc=4\nd=5\n");
+    batch.DeleteKey("c");
+    batch.DeleteKeyAt(0);
+    batch.Flush();
+    EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\r\nb=3\nd=5\n");
+    batch.DeleteKey("d");
+    batch.Flush();
+    EXPECT_EQ(fx.Read("Game/Cache/Cache.ini"), "[Cache]\r\nb=3\n");
+}
+
 TEST(IndexBatch, AFlushThatFailsKeepsItsDeletionsForTheNextOne)
 {
     GameFixture fx;
