@@ -381,7 +381,8 @@ TEST_F(Deletion, ABatchBoundaryLeavesTheIndexByteExactButForTheRemovedLines)
     std::string lines;
     std::vector<std::string> keys;
     for (int i = 0; i < 300; ++i) {
-        keys.push_back("D" + std::to_string(100 + i));
+        keys.push_back("D");
+        keys.back() += std::to_string(100 + i);
         lines += keys.back() + "=" + keys.back() + ".utx\r\n";
         CacheFile(keys.back() + ".uxx");
     }

@@ -855,7 +855,8 @@ TEST_F(ExtractionTest, TheLinesThatStayKeepTheirSelection)
         fx.MakeDir("Game/Textures");
         std::set<std::string> staying;
         for (int i = 0; i < 140; ++i) {
-            const std::string key = "E" + std::to_string(1000 + i) + (everyOther ? "o" : "a");
+            std::string key = "E";
+            key += std::to_string(1000 + i) + (everyOther ? "o" : "a");
             Entry(key, key + ".utx");
             if (i % 7 == 0 && (!everyOther || i % 2 == 0)) {
                 fx.Write("Game/Textures/" + key + ".utx", "the user's own");

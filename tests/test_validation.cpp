@@ -379,7 +379,8 @@ TEST_F(Validation, ManyKeysWithoutFilesAreDroppedInBatches)
     std::string lines;
     std::string kept;
     for (int i = 0; i < 600; ++i) {
-        const std::string key = "V" + std::to_string(1000 + i);
+        std::string key = "V";
+        key += std::to_string(1000 + i);
         const std::string line = key + "=" + key + ".utx\r\n";
         lines += line;
         if (i % 50 == 0) {
