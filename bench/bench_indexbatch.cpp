@@ -1,21 +1,23 @@
 // Flushes of a batch of index deletions on a 20,000-line index, as the whole-cache commands make
-// them (256 entries each), beside the floor: one atomic replace of the file (write, data sync,
+// them (the flush policy's batch for that index), beside the floor: one atomic replace of the file (write, data sync,
 // rename).
 
 #include "bench/BenchFiles.h"
+#include "cache/CacheCommand.h"
 #include "platform/IniFile.h"
 #include "platform/Posix.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 constexpr int IndexLines = 20000;
-constexpr int FlushEvery = 256;
-constexpr int FlushesPerRun = 16;
+constexpr int FlushEvery = int(std::max(TFlushPolicy::MaxPending, size_t(IndexLines) / TFlushPolicy::LinesPerBatch));
+constexpr int FlushesPerRun = IndexLines / FlushEvery;
 
 std::string KeyName(int i)
 {
@@ -48,7 +50,7 @@ const BenchIndex& Index()
     return index;
 }
 
-// Sixteen flushes of 256 deletions each, the walk going from the last line to the first.
+// Batches of deletions until the index is empty, the walk going from the last line to the first.
 void BM_IndexBatchFlush(benchmark::State& state)
 {
     const BenchIndex& index = Index();

@@ -216,7 +216,7 @@ void TCacheCommand::BeforeIndexedChange()
         index->CheckUpdatable();
         FUpdatable = true;
     }
-    if (FFlushFailed || FPolicy.Due(index->Pending()))
+    if (FFlushFailed || FPolicy.Due(index->Pending(), index->Section().Keys().size()))
         Flush(true);
 }
 
@@ -324,7 +324,7 @@ int TCacheCommand::WalkSelectedLines(const std::function<void(int)>& perLine,
         if (!item || IsSeparatorLine(*item))
             continue;
         try {
-            if (!FFlushFailed && FIndex && FPolicy.Due(FIndex->Pending()))
+            if (!FFlushFailed && FIndex && FPolicy.Due(FIndex->Pending(), FIndex->Section().Keys().size()))
                 Flush(true);
             perLine(row);
             ++count;

@@ -5,15 +5,16 @@
 // list a batch at a time.
 //
 // The order that loses nothing: an index line is deleted only after its file has moved or gone, and
-// a deletion is written at the latest after 256 entries or 250 ms, before any box is shown, and at
-// the command's end. A crash leaves at most one batch of moved or deleted entries still in the
-// index (they show as missing-file lines), never a cache file without its line. A batch that cannot
-// be written leaves its entries in the index: their list lines become missing-file lines, and the
-// next file that would move or go is refused until a write succeeds.
+// a deletion is written at the latest after a batch of entries (256, or a sixteenth of the index's
+// lines) or 250 ms, before any box is shown, and at the command's end. A crash leaves at most one batch of moved or
+// deleted entries still in the index (they show as missing-file lines), never a cache file without its line. A batch
+// that cannot be written leaves its entries in the index: their list lines become missing-file lines, and the next file
+// that would move or go is refused until a write succeeds.
 
 #include "cache/FolderListing.h"
 #include "platform/Dialogs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -37,19 +38,23 @@ bool NameIsTaken(const std::string& path);
 // place that is not a readable file raises "Could not read " and the path.
 std::unique_ptr<TIniBatch> ReadCacheIndex(const std::string& indexPath);
 
-// When the deletions held in memory are written: after 256 entries or 250 ms of work.
+// When the deletions held in memory are written: after 256 entries (or a sixteenth of the index's
+// lines, where that is more) or 250 ms of work. Each write rewrites the whole index, so a batch that
+// grows with the index keeps a whole-cache command to a few writes, and its cost linear.
 class TFlushPolicy {
 public:
     static constexpr size_t MaxPending = 256;
+    static constexpr size_t LinesPerBatch = 16;
     static constexpr std::chrono::milliseconds MaxDelay{250};
 
     using TClock = std::chrono::steady_clock;
 
     // The first deletion of a batch was made.
     void Started(TClock::time_point now = TClock::now()) { FStart = now; }
-    bool Due(size_t pending, TClock::time_point now = TClock::now()) const
+    bool Due(size_t pending, size_t indexLines, TClock::time_point now = TClock::now()) const
     {
-        return pending > 0 && (pending >= MaxPending || now - FStart >= MaxDelay);
+        const size_t batch = std::max(MaxPending, indexLines / LinesPerBatch);
+        return pending > 0 && (pending >= batch || now - FStart >= MaxDelay);
     }
 
 private:

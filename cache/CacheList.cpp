@@ -85,7 +85,7 @@ private:
     TNameTable<TStemOf> FByStem; // each stem K of a name "K.uxx", where the first of them stands
 };
 
-// The validate mode's deletions: each key deleted in memory, written after 256 keys or 250 ms, and
+// The validate mode's deletions: each key deleted in memory, written as the flush policy says, and
 // at the end of the pass. An index that cannot be rewritten stops the pass before the first.
 class TValidateDeletions {
 public:
@@ -100,7 +100,7 @@ public:
         if (FIndex.Pending() == 0)
             FPolicy.Started();
         FIndex.DeleteKeyAt(i);
-        if (FPolicy.Due(FIndex.Pending()))
+        if (FPolicy.Due(FIndex.Pending(), FIndex.Section().Keys().size()))
             FIndex.Flush();
     }
     void Finish() { FIndex.Flush(); }

@@ -163,17 +163,20 @@ TEST(DestinationRules, CodePackagesAndSkips)
     EXPECT_FALSE(IsSkipText("Could not extract"));
 }
 
-TEST(FlushPolicy, DueAfter256EntriesOr250Milliseconds)
+TEST(FlushPolicy, DueAfterABatchOf256EntriesOrASixteenthOfTheIndexOr250Milliseconds)
 {
     using namespace std::chrono_literals;
     const TFlushPolicy::TClock::time_point start{};
     TFlushPolicy policy;
     policy.Started(start);
-    EXPECT_FALSE(policy.Due(0, start));
-    EXPECT_FALSE(policy.Due(255, start + 249ms));
-    EXPECT_TRUE(policy.Due(256, start));
-    EXPECT_TRUE(policy.Due(1, start + 250ms));
-    EXPECT_FALSE(policy.Due(0, start + 1000ms)) << "nothing pending is never due";
+    EXPECT_FALSE(policy.Due(0, 300, start));
+    EXPECT_FALSE(policy.Due(255, 300, start + 249ms));
+    EXPECT_TRUE(policy.Due(256, 300, start));
+    EXPECT_TRUE(policy.Due(1, 300, start + 250ms));
+    EXPECT_FALSE(policy.Due(0, 300, start + 1000ms)) << "nothing pending is never due";
+    EXPECT_FALSE(policy.Due(1249, 20000, start + 249ms));
+    EXPECT_TRUE(policy.Due(1250, 20000, start));
+    EXPECT_TRUE(policy.Due(1, 20000, start + 250ms));
 }
 
 } // namespace

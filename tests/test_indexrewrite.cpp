@@ -212,7 +212,7 @@ TEST(IndexRewrite, NoLineThatAnotherWriterAppendsIsLostByBatchFlushes)
         std::string failure = NoError;
         for (int i = Deletions - 1; i >= 0 && failure == NoError; --i) {
             batch.DeleteKey(Key(i));
-            // As the commands do: at most 256 entries to a batch; here more often, for more switches.
+            // As the commands do, in batches; here small ones, for more switches.
             if (batch.Pending() == 16)
                 failure = ErrorOf([&] { batch.Flush(); });
         }
