@@ -257,28 +257,11 @@ std::vector<std::string> FindNames(const std::string& pattern)
     return result;
 }
 
-std::vector<TSearchRec> ReadDirectory(const std::string& folder)
-{
-    std::vector<TSearchRec> entries;
-    if (!IsAbsolutePath(folder))
-        return entries;
-    TFolder dir;
-    if (!dir.Open(folder))
-        return entries;
-    // Each entry is looked up relative to the open folder, not by its whole path.
-    while (const dirent* ent = dir.Next()) {
-        TSearchRec rec;
-        if (StatEntryAt(dir.Fd(), ent->d_name, ent->d_name, rec))
-            entries.push_back(std::move(rec));
-        else if (errno != ENOENT)
-            // Only an entry that went away meanwhile may be left out.
-            CouldNotList(folder);
-    }
-    SortByName(entries);
-    return entries;
-}
+namespace {
 
-std::vector<TSearchRec> ReadDirectoryKinds(const std::string& folder)
+// Every entry of the folder, each looked up relative to the open folder; with `kindsOnly`, a file or
+// a folder is known from the folder's own records, with only its directory and hidden bits.
+std::vector<TSearchRec> ReadEntries(const std::string& folder, bool kindsOnly)
 {
     std::vector<TSearchRec> entries;
     if (!IsAbsolutePath(folder))
@@ -286,22 +269,33 @@ std::vector<TSearchRec> ReadDirectoryKinds(const std::string& folder)
     TFolder dir;
     if (!dir.Open(folder))
         return entries;
-    // The folder's own records tell files from folders; a link, or an entry whose kind they do not
-    // keep, is looked up as ReadDirectory does.
     while (const dirent* ent = dir.Next()) {
         TSearchRec rec;
-        if (ent->d_type == DT_DIR || ent->d_type == DT_REG) {
+        if (kindsOnly && (ent->d_type == DT_DIR || ent->d_type == DT_REG)) {
             rec.Name = ent->d_name;
             rec.Attr = (ent->d_type == DT_DIR ? faDirectory : 0) | (ent->d_name[0] == '.' ? faHidden : 0);
             entries.push_back(std::move(rec));
         } else if (StatEntryAt(dir.Fd(), ent->d_name, ent->d_name, rec)) {
             entries.push_back(std::move(rec));
         } else if (errno != ENOENT) {
+            // Only an entry that went away meanwhile may be left out.
             CouldNotList(folder);
         }
     }
     SortByName(entries);
     return entries;
+}
+
+} // namespace
+
+std::vector<TSearchRec> ReadDirectory(const std::string& folder)
+{
+    return ReadEntries(folder, false);
+}
+
+std::vector<TSearchRec> ReadDirectoryKinds(const std::string& folder)
+{
+    return ReadEntries(folder, true);
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask)

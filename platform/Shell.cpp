@@ -99,21 +99,20 @@ std::string FindOnPath(const std::string& name)
 
 int StartDetached(const std::string& program, const std::vector<std::string>& args, const std::string& directory)
 {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
         return errno;
+    // The child's errno on a failed start comes back through this pipe.
+    TFd reading(ends[0]);
+    TFd report(ends[1]);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t child = ::fork();
-    if (child < 0) {
-        const int saved = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return saved;
-    }
+    if (child < 0)
+        return errno;
     if (child == 0) {
         // The first child starts the grandchild and ends at once, so nobody has to wait for the run.
         ::setsid();
@@ -121,7 +120,7 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
         if (grandchild != 0) {
             if (grandchild < 0) {
                 const int error = errno;
-                (void)!::write(report[1], &error, sizeof error);
+                (void)!::write(report.Get(), &error, sizeof error);
             }
             ::_exit(0);
         }
@@ -132,23 +131,22 @@ int StartDetached(const std::string& program, const std::vector<std::string>& ar
         }
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             const int error = errno;
-            (void)!::write(report[1], &error, sizeof error);
+            (void)!::write(report.Get(), &error, sizeof error);
             ::_exit(127);
         }
         ::execv(program.c_str(), argv.data());
         const int error = errno;
-        (void)!::write(report[1], &error, sizeof error);
+        (void)!::write(report.Get(), &error, sizeof error);
         ::_exit(127);
     }
-    ::close(report[1]);
+    report.Reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t got;
-    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    while ((got = ::read(reading.Get(), &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    ::close(report[0]);
     return got == sizeof error ? error : 0;
 }
 

@@ -1,14 +1,14 @@
 #include "platform/IniFile.h"
 
 #include "tests/support/Child.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,21 +338,12 @@ TEST(IniDelete, AFullDiskLeavesTheOldFileWhole)
     for (int i = 0; i < 200; ++i)
         content += "key" + std::to_string(i) + "=file" + std::to_string(i) + ".utx\n";
     const std::string path = fx.Write("Cache/Cache.ini", content);
-    // The file size limit stands in for a full disk: writes past it fail.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 512;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string message;
-    try {
-        TIniFile(path).DeleteKey("Cache", "key7");
-    } catch (const Exception& e) {
-        message = e.Message();
+    {
+        // The file size limit stands in for a full disk: writes past it fail.
+        const FileSizeLimit limit(512);
+        message = ErrorOf([&] { TIniFile(path).DeleteKey("Cache", "key7"); });
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(message, "Could not update " + path);
     EXPECT_EQ(fx.Read("Cache/Cache.ini"), content);
     EXPECT_EQ(std::distance(fs::directory_iterator(fx.Root + "Cache"), fs::directory_iterator()), 1);
