@@ -29,6 +29,8 @@ std::string_view TrimRightIf(std::string_view text, TBlank blank)
     return text.substr(0, n);
 }
 bool EndsWith(const std::string& text, const std::string& suffix);
+// Appends the code point in UTF-8.
+void AppendUtf8(std::string& text, char32_t code);
 
 // ---- The one case rule for every comparison of names and keys ----------------------------------
 // Path resolution, the folder search and its order, INI section and key names, the cache list,
