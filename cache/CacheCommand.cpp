@@ -61,20 +61,11 @@ private:
 
 } // namespace
 
-bool NameIsTaken(const std::string& path)
-{
-    return FileGetAttr(path) != -1;
-}
-
 std::unique_ptr<TIniBatch> ReadCacheIndex(const std::string& indexPath)
 {
-    if (!NameIsTaken(indexPath))
-        return nullptr;
+    // The INI layer tells a name that nothing stands under from anything there that is no file.
     auto index = std::make_unique<TIniBatch>(indexPath, CacheSection);
-    // A name taken by something that does not open as a file (a link that leads nowhere).
-    if (!index->FileFound())
-        throw Exception(CouldNotReadText + indexPath);
-    return index;
+    return index->FileFound() ? std::move(index) : nullptr;
 }
 
 TCacheCommand::TCacheCommand(TFormMain& form)
@@ -116,16 +107,12 @@ std::string TCacheCommand::ReadName(const std::string& key)
     const TIniBatch* index = Index();
     if (!index)
         return {};
-    // An entry reads its name, then takes it: the second look-up is the first one's answer.
-    if (!FLastRead || FLastRead->first != key)
-        FLastRead.emplace(key, index->ReadString(key, std::string()));
-    return FLastRead->second;
+    return index->ReadString(key, std::string());
 }
 
 std::string TCacheCommand::TakeName(const std::string& key)
 {
     std::string name = ReadName(key);
-    FLastRead.reset();
     if (!name.empty()) {
         TIniBatch& index = *Index();
         if (index.Pending() == 0)

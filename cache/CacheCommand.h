@@ -22,17 +22,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 class QListWidget;
 class QListWidgetItem;
 class TFormMain;
 class TIniBatch;
-
-// Something stands under the name: a file, a folder, a link (also one that leads nowhere), a pipe,
-// a device.
-bool NameIsTaken(const std::string& path);
 
 // The cache index, read once; nullptr when nothing stands under its name. Anything else in its
 // place that is not a readable file raises "Could not read " and the path.
@@ -156,7 +151,6 @@ private:
 
     bool FIndexRead = false;
     std::unique_ptr<TIniBatch> FIndex;
-    std::optional<std::pair<std::string, std::string>> FLastRead; // key, name
     std::optional<std::string> FIndexError;
     bool FUpdatable = false;
     TFlushPolicy FPolicy;
