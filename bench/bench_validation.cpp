@@ -19,7 +19,8 @@ void BM_ValidationBaseline(benchmark::State& state)
     const Game game(int(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(ReadDirectory(game.Cache));
-        benchmark::DoNotOptimize(TIniFile(game.Cache + CacheIndexName).ReadSectionSnapshot(CacheSection));
+        const TIniBatch index(game.Cache + CacheIndexName, CacheSection);
+        benchmark::DoNotOptimize(index.Section().Keys().data());
     }
 }
 BENCHMARK(BM_ValidationBaseline)->Arg(10000)->Unit(benchmark::kMillisecond);

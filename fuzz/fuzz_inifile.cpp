@@ -264,8 +264,9 @@ void CheckReads(const model::TFile& file, const std::string& section, fuzz::TCho
     const std::vector<std::string> listed = ini.ReadSection(section);
     FUZZ_CHECK(listed == keys, "ReadSection lists the keys of the section's first header in file order",
                "section " + Shown(section) + "\nexpected " + Listed(keys) + "\nlisted   " + Listed(listed));
-    const TIniSection snapshot = ini.ReadSectionSnapshot(section);
-    FUZZ_CHECK(snapshot.Keys() == keys, "ReadSectionSnapshot lists what ReadSection lists");
+    const TIniBatch reading(IndexPath(), section);
+    const TIniSection& snapshot = reading.Section();
+    FUZZ_CHECK(snapshot.Keys() == keys, "a batch's section lists what ReadSection lists");
 
     for (size_t i = 0; i < keys.size(); ++i) {
         const std::string value = expected.ReadString(keys[i], "");
@@ -302,22 +303,6 @@ void CheckDeleteKey(const model::TFile& file, const std::string& section, const 
               input + "\nsection " + Shown(section) + " key " + Shown(name));
     if (!there)
         FUZZ_CHECK(SameId(before, IdOf(IndexPath())), "deleting a key that is not there writes nothing");
-}
-
-void CheckTakeString(const model::TFile& file, const std::string& section, const std::string& name,
-                     const std::string& defaultValue, const std::string& input)
-{
-    fuzz::WriteFile(IndexPath(), input);
-    model::TSection expected(file, section);
-    const std::string value = expected.ReadString(name, defaultValue);
-    if (value != defaultValue)
-        expected.Delete(name);
-    TIniFile ini(IndexPath());
-    const std::string taken = ini.TakeString(section, name, defaultValue);
-    FUZZ_CHECK(taken == value, "TakeString reads as ReadString",
-               "key " + Shown(name) + "\nexpected " + Shown(value) + "\ntaken    " + Shown(taken));
-    CheckFile(expected.Bytes(), "TakeString deletes the key's first line when its value is not the default",
-              input + "\nsection " + Shown(section) + " key " + Shown(name) + " default " + Shown(defaultValue));
 }
 
 void CheckBatch(const model::TFile& file, const std::string& section, fuzz::TChooser& choose, const std::string& input)
@@ -388,10 +373,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckDeleteKey(file, section, names[choose.Below(names.size())], input);
         if (!keys.empty())
             CheckDeleteKey(file, section, SwapAsciiCase(keys[choose.Below(keys.size())]), input);
-
-        const std::string& taken = names[choose.Below(names.size())];
-        const std::string defaults[] = {"", "\x01", model::TSection(file, section).ReadString(taken, "")};
-        CheckTakeString(file, section, taken, defaults[choose.Below(3)], input);
 
         CheckBatch(file, section, choose, input);
     } catch (const std::exception& failure) {

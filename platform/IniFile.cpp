@@ -798,21 +798,9 @@ std::string TIniSection::ReadString(const std::string& key, const std::string& d
     return Read(FNames.Find(key), defaultValue);
 }
 
-void TIniSection::ForgetKey(const std::string& key)
-{
-    const size_t name = FNames.Find(key);
-    if (name != TIniNames::None)
-        FNames.TakeFirst(name);
-}
-
 std::string TIniSection::ReadStringAt(size_t index, const std::string& defaultValue) const
 {
     return Read(FNames.NameOf(index), defaultValue);
-}
-
-void TIniSection::ForgetKeyAt(size_t index)
-{
-    FNames.TakeFirst(FNames.NameOf(index));
 }
 
 TIniSection TIniSection::Build(std::string_view bytes, const std::string& section)
@@ -864,54 +852,11 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return scanner.FindKey(key, line) ? ValueReadAlone(line.Value) : defaultValue;
 }
 
-TIniSection TIniFile::ReadSectionSnapshot(const std::string& section) const
-{
-    const TFileContents file = ReadIndex(FFileName);
-    if (file.Result != TReadResult::Read)
-        return {};
-    return TIniSection::Build(file.Bytes, section);
-}
-
 void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 {
-    DeleteKeys(section, {key});
-}
-
-void TIniFile::DeleteKeys(const std::string& section, const std::vector<std::string>& keys)
-{
     TImage image;
-    bool switched = false;
-    RewriteIndex(FFileName, section, image, keys, switched);
-}
-
-std::string TIniFile::TakeString(const std::string& section, const std::string& key, const std::string& defaultValue)
-{
-    if (!IsAbsolutePath(FFileName))
-        return defaultValue;
-    TImage image;
-    bool opened = false;
-    try {
-        opened = ReadForRewrite(ResolvePath(FFileName), FFileName, image);
-    } catch (const Exception&) {
-    }
-    if (!opened) {
-        // No file, a linked one or one that cannot be read: the two steps give what they give.
-        std::string value = ReadString(section, key, defaultValue);
-        if (value != defaultValue)
-            DeleteKey(section, key);
-        return value;
-    }
-    TLineScanner scanner(image.Bytes);
-    TIniLine line;
-    if (!scanner.EnterSection(section) || !scanner.FindKey(key, line))
-        return defaultValue;
-    std::string value = ValueReadAlone(line.Value);
-    if (value == defaultValue)
-        return value;
-    // The same reading serves the deletion; a file changed since is read again by the rewrite.
     bool switched = false;
     RewriteIndex(FFileName, section, image, {key}, switched);
-    return value;
 }
 
 void TIniFile::CheckUpdatable() const

@@ -81,11 +81,8 @@ public:
     const std::vector<std::string>& Keys() const { return FKeys; }
     // As TIniFile::ReadString would read the key from the file this was read from.
     std::string ReadString(const std::string& key, const std::string& defaultValue) const;
-    // Drops the first remaining line of the key, as TIniFile::DeleteKey does in the file.
-    void ForgetKey(const std::string& key);
     // The same for the name Keys()[index], without looking the name up.
     std::string ReadStringAt(size_t index, const std::string& defaultValue) const;
-    void ForgetKeyAt(size_t index);
 
 private:
     friend class TIniFile;
@@ -114,15 +111,9 @@ public:
     std::vector<std::string> ReadSection(const std::string& section) const;
     // One value (at most 2,047 characters, one pair of enclosing quotes removed), or the default.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
-    // The whole section in one reading (same failures as ReadSection).
-    TIniSection ReadSectionSnapshot(const std::string& section) const;
     // Deletes the first line of the key, written at once; raises "Could not update " and the path
     // when the file cannot be rewritten. A key that is not there changes and writes nothing.
     void DeleteKey(const std::string& section, const std::string& key);
-    // Deletes the keys one after the other, as that many DeleteKey calls would, in one rewrite.
-    void DeleteKeys(const std::string& section, const std::vector<std::string>& keys);
-    // As ReadString, then, when the value is not the default, DeleteKey: in one reading of the file.
-    std::string TakeString(const std::string& section, const std::string& key, const std::string& defaultValue);
     // Raises "Could not update " and the path when a deletion could not be written now.
     void CheckUpdatable() const;
 
@@ -132,7 +123,7 @@ private:
 
 // One command's view of an index: the file is read once; reads see the deletions made so far; the
 // deletions are kept in memory until Flush writes them, all in one rewrite of the file (byte for
-// byte the same but for the deleted lines, as DeleteKeys writes it). A file that someone changed
+// byte the same but for the deleted lines, as DeleteKey writes each). A file that someone changed
 // since it was read is read again before the write, so that nothing added meanwhile is lost. Keep
 // one batch of a file at a time: its descriptor stays open while it lives.
 class TIniBatch {

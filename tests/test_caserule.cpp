@@ -84,7 +84,7 @@ TEST_P(CaseRule, TheIniLayerAgrees)
     const std::string sections = fx.Write("Sections.ini", "[" + c.Lower + "]\r\nk=v\r\n");
     const std::string value = c.Same ? "v" : "none";
     EXPECT_EQ(TIniFile(keys).ReadString("Cache", c.Upper, "none"), value);
-    EXPECT_EQ(TIniFile(keys).ReadSectionSnapshot("Cache").ReadString(c.Upper, "none"), value);
+    EXPECT_EQ(TIniBatch(keys, "Cache").Section().ReadString(c.Upper, "none"), value);
     EXPECT_EQ(TIniFile(sections).ReadString(c.Upper, "k", "none"), value);
     EXPECT_EQ(TIniFile(sections).ReadSection(c.Upper).size(), c.Same ? 1u : 0u);
     const std::string after = c.Same ? "[Cache]\r\nother=w\r\n" : "[Cache]\r\n" + c.Lower + "=v\r\nother=w\r\n";

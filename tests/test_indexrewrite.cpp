@@ -498,12 +498,10 @@ TEST_P(IndexNotAFile, CannotBeReadAndNothingBlocks)
         TIniFile ini(path);
         mask |= ErrorOf([&] { ini.ReadSection("Cache"); }) == expected ? 0 : 1;
         mask |= ErrorOf([&] { ini.ReadString("Cache", "a", ""); }) == expected ? 0 : 2;
-        mask |= ErrorOf([&] { ini.ReadSectionSnapshot("Cache"); }) == expected ? 0 : 4;
-        mask |= ErrorOf([&] { TIniBatch(path, "Cache"); }) == expected ? 0 : 8;
-        mask |= ErrorOf([&] { ini.TakeString("Cache", "a", ""); }) == expected ? 0 : 16;
+        mask |= ErrorOf([&] { TIniBatch(path, "Cache"); }) == expected ? 0 : 4;
         return mask;
     });
-    EXPECT_EQ(failed, 0) << "1 ReadSection, 2 ReadString, 4 snapshot, 8 batch, 16 TakeString";
+    EXPECT_EQ(failed, 0) << "1 ReadSection, 2 ReadString, 4 batch";
 }
 
 INSTANTIATE_TEST_SUITE_P(InTheIndexPlace, IndexNotAFile, ::testing::ValuesIn(NotAFileCases), NamedByName());

@@ -92,7 +92,8 @@ TEST_P(IniRead, ListsAndReadsAsTheWindowsFunctions)
     EXPECT_EQ(ini.ReadSection("Cache"), c.Listed);
     EXPECT_EQ(ini.ReadString("Cache", c.Key, "<default>"), c.Value.value_or("<default>"));
     // One reading of the section agrees with the single reads.
-    const TIniSection section = ini.ReadSectionSnapshot("Cache");
+    const TIniBatch batch(ini.FileName(), "Cache");
+    const TIniSection& section = batch.Section();
     EXPECT_EQ(section.Keys(), c.Listed);
     EXPECT_EQ(section.ReadString(c.Key, "<default>"), c.Value.value_or("<default>"));
 }
@@ -236,15 +237,17 @@ INSTANTIATE_TEST_SUITE_P(Rules, IniDelete, ::testing::ValuesIn(DeleteCases), Nam
 TEST(IniDelete, EachDeletionTakesTheNextLineOfTheName)
 {
     GameFixture fx;
-    TIniFile ini(fx.Write("Cache.ini", "[Cache]\na=1\nb=2\nA=3\na=4\n"));
-    ini.DeleteKeys("Cache", {"a", "A", "b", "zzz"});
+    TIniBatch batch(fx.Write("Cache.ini", "[Cache]\na=1\nb=2\nA=3\na=4\n"), "Cache");
+    for (const char* key : {"a", "A", "b", "zzz"})
+        batch.DeleteKey(key);
+    batch.Flush();
     EXPECT_EQ(fx.Read("Cache.ini"), "[Cache]\na=4\n");
-    TIniSection section = TIniFile(fx.Write("Other.ini", "[Cache]\na=1\nb=2\nA=3\n")).ReadSectionSnapshot("Cache");
-    section.ForgetKey("A");
-    EXPECT_EQ(section.ReadString("a", ""), "3");
-    section.ForgetKey("a");
-    EXPECT_EQ(section.ReadString("a", "none"), "none");
-    EXPECT_EQ(section.Keys(), (Keys{"a", "b", "A"}));
+    TIniBatch other(fx.Write("Other.ini", "[Cache]\na=1\nb=2\nA=3\n"), "Cache");
+    other.DeleteKey("A");
+    EXPECT_EQ(other.Section().ReadString("a", ""), "3");
+    other.DeleteKey("a");
+    EXPECT_EQ(other.Section().ReadString("a", "none"), "none");
+    EXPECT_EQ(other.Section().Keys(), (Keys{"a", "b", "A"}));
 }
 
 TEST(IniDelete, AMissingFileIsNotCreated)
