@@ -417,6 +417,27 @@ std::string Without(const std::string& bytes, const std::vector<TKeySpan>& cuts,
     return result;
 }
 
+// The bytes after the last line end, when no cut reaches into them: a line that another writer may
+// not have finished writing.
+size_t UnterminatedTail(const std::string& bytes, const std::vector<TKeySpan>& cuts)
+{
+    const size_t lineEnd = bytes.rfind('\n');
+    const size_t tail = lineEnd == std::string::npos ? bytes.size() : bytes.size() - lineEnd - 1;
+    if (!cuts.empty() && cuts.back().Next > bytes.size() - tail)
+        return 0;
+    return tail;
+}
+
+// Another writer may still be at the last line of the file as read: it holds the file open for
+// writing, or the file is no longer what was read.
+bool MayBeUnfinished(const TImage& image)
+{
+    struct stat st {};
+    if (::fstat(image.Fd.Get(), &st) != 0 || uint64_t(st.st_size) != image.Bytes.size())
+        return true;
+    return OtherWriters(image.Fd.Get()) != TWriters::None;
+}
+
 // The bytes with, for each key, the first remaining line of that key taken out.
 std::string WithoutKeys(const std::string& bytes, const std::string& section, const std::vector<std::string>& keys)
 {
@@ -491,8 +512,11 @@ bool ReadWhole(int fd, std::string& bytes)
 // Switches `content` in under the index's name in place of `old`, then carries into the new file
 // whatever others add to the old one, until no other descriptor holds it open for writing.
 // `strict`: the old file must still be what was read (it may have grown); else only the same file.
+// `held`: the last bytes of the old file as read, which `content` leaves out and which are carried
+// with what follows them. While a writer may still be at work only whole lines are carried, so that
+// a line it appends to the new file meanwhile never joins a line cut short.
 // Once the new file stands, `content` may have been moved into the result.
-TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, bool strict)
+TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, bool strict, size_t held = 0)
 {
     TSwitch result;
     TFd written;
@@ -519,9 +543,26 @@ TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, boo
 
     // The new file's parts that are ours; anything else in it another writer appended.
     std::vector<std::pair<off_t, off_t>> ours = {{0, off_t(content.size())}};
-    std::string carried;
+    // Of the old file: what was read from it past old.Bytes, and what is not in the new file yet.
+    std::string fromOld;
+    std::string pending = old.Bytes.substr(old.Bytes.size() - held);
+    std::string carried;  // written after content
     bool inPlace = false; // the old file shrank: not an append
     bool lost = false;
+    // Writes what is pending: all of it, or up to its last line end (npos + 1 is none).
+    auto writeOut = [&](bool all) {
+        const size_t n = all ? pending.size() : pending.rfind('\n') + 1;
+        if (lost || n == 0)
+            return;
+        if (!WriteAll(written.Get(), std::string_view(pending).substr(0, n))) {
+            lost = true;
+            return;
+        }
+        const off_t end = ::lseek(written.Get(), 0, SEEK_CUR);
+        ours.emplace_back(end - off_t(n), end);
+        carried.append(pending, 0, n);
+        pending.erase(0, n);
+    };
     struct stat seen = old.Stat;
     // The switch itself changed the old file's status (it lost its name), not its bytes: while its
     // size and time are still those read, that status is the one later changes are told from, so
@@ -536,7 +577,7 @@ TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, boo
             return;
         seen = st;
         changed = true;
-        const size_t known = old.Bytes.size() + carried.size();
+        const size_t known = old.Bytes.size() + fromOld.size();
         if (inPlace || uint64_t(st.st_size) <= known) {
             inPlace = inPlace || uint64_t(st.st_size) < known;
             return;
@@ -551,13 +592,9 @@ TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, boo
             lost = errno != 0;
             return;
         }
-        if (!WriteAll(written.Get(), piece)) {
-            lost = true;
-            return;
-        }
-        const off_t end = ::lseek(written.Get(), 0, SEEK_CUR);
-        ours.emplace_back(end - off_t(piece.size()), end);
-        carried += piece;
+        fromOld += piece;
+        pending += piece;
+        writeOut(false);
     };
 
     // Until no other descriptor holds the old file open for writing: with the lease, at once when
@@ -596,20 +633,22 @@ TSwitch SwitchIn(const std::string& path, TImage& old, std::string& content, boo
             result.Result = TSwitchResult::Lost;
             return result;
         }
-        inPlace = inPlace || oldNow.size() < old.Bytes.size() + carried.size()
+        inPlace = inPlace || oldNow.size() < old.Bytes.size() + fromOld.size()
                   || oldNow.compare(0, old.Bytes.size(), old.Bytes) != 0
-                  || oldNow.compare(old.Bytes.size(), carried.size(), carried) != 0;
-        if (!inPlace && oldNow.size() > old.Bytes.size() + carried.size()) {
+                  || oldNow.compare(old.Bytes.size(), fromOld.size(), fromOld) != 0;
+        if (!inPlace && oldNow.size() > old.Bytes.size() + fromOld.size()) {
             // Bytes that came after the last look (the writer had closed): carry them too.
-            const std::string_view rest = std::string_view(oldNow).substr(old.Bytes.size() + carried.size());
-            if (!WriteAll(written.Get(), rest)) {
-                result.Result = TSwitchResult::Lost;
-                return result;
-            }
-            const off_t end = ::lseek(written.Get(), 0, SEEK_CUR);
-            ours.emplace_back(end - off_t(rest.size()), end);
-            carried += rest;
+            const std::string_view rest = std::string_view(oldNow).substr(old.Bytes.size() + fromOld.size());
+            fromOld += rest;
+            pending += rest;
         }
+    }
+    // The writer is done (or the bound is reached): the rest goes in as it stands.
+    if (!inPlace)
+        writeOut(true);
+    if (lost) {
+        result.Result = TSwitchResult::Lost;
+        return result;
     }
     if (!carried.empty() && ::fdatasync(written.Get()) != 0) {
         result.Result = TSwitchResult::Lost;
@@ -706,7 +745,11 @@ void RewriteIndex(const std::string& shownPath, const std::string& section, TIma
         }
         std::vector<size_t> joins;
         std::string content = Without(image.Bytes, plan.Cuts(), &joins);
-        TSwitch sw = SwitchIn(path, image, content, true);
+        size_t held = UnterminatedTail(image.Bytes, plan.Cuts());
+        if (held > 0 && !MayBeUnfinished(image))
+            held = 0;
+        content.resize(content.size() - held);
+        TSwitch sw = SwitchIn(path, image, content, true, held);
         if (sw.Result == TSwitchResult::Failed) {
             plan.Restore();
             throw Exception(CouldNotUpdateText + shownPath);

@@ -258,33 +258,57 @@ private:
     int FReady[2] = {-1, -1};
 };
 
-// The index "a=1", "b=2", "c=3" after the deletion of "b" while a writer that holds the old file
-// does `act` through it once the new file has its name; the writer ended well, no file is left beside.
-std::string IndexAfterADeletionWhileAWriterHoldsTheOldFile(const std::function<void(int)>& act)
+// The index (by default "a=1", "b=2", "c=3") after the deletion of "b" while a writer that holds
+// the old file does `act` through it once the new file has its name; the writer ended well, no file
+// is left beside.
+std::string IndexAfterADeletionWhileAWriterHoldsTheOldFile(
+    const std::function<void(int, const std::string&)>& act,
+    const std::string& content = "[Cache]\r\na=1\r\nb=2\r\nc=3\r\n")
 {
     GameFixture fx;
-    const std::string path = fx.Write("Game/Cache/Cache.ini", "[Cache]\r\na=1\r\nb=2\r\nc=3\r\n");
-    HoldingWriter writer(path, act);
+    const std::string path = fx.Write("Game/Cache/Cache.ini", content);
+    HoldingWriter writer(path, [&](int fd) { act(fd, path); });
     TIniFile(path).DeleteKey("Cache", "b");
     EXPECT_EQ(writer.Wait(), 0);
     EXPECT_EQ(FolderNames(fx.Game + "Cache"), std::vector<std::string>{"Cache.ini"});
     return fx.Read("Game/Cache/Cache.ini");
 }
 
+// Appends `bytes` through the descriptor, or ends the writer.
+void AppendOrExit(int fd, const std::string& bytes)
+{
+    ::lseek(fd, 0, SEEK_END);
+    if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        ::_exit(4);
+}
+
 TEST(IndexRewrite, BytesAppendedToTheOldFileAfterTheSwitchAreCarried)
 {
-    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile([](int fd) {
-        const std::string late = "late=4\r\n";
-        ::lseek(fd, 0, SEEK_END);
-        if (::write(fd, late.data(), late.size()) != ssize_t(late.size()))
-            ::_exit(4);
-    });
+    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile(
+        [](int fd, const std::string&) { AppendOrExit(fd, "late=4\r\n"); });
     EXPECT_EQ(index, "[Cache]\r\na=1\r\nc=3\r\nlate=4\r\n");
+}
+
+// The index was read while the game was writing its last line. The game then appends its next line
+// to the new file before it ends the one cut short in the old: neither joins the other.
+TEST(IndexRewrite, ALineCutShortByTheReadIsCarriedWholeAfterALineAppendedToTheNewFile)
+{
+    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile(
+        [](int fd, const std::string& path) {
+            const int next = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (next < 0)
+                ::_exit(4);
+            AppendOrExit(next, "next=5\r\n");
+            ::close(next);
+            AppendOrExit(fd, "4\r\n");
+        },
+        "[Cache]\r\na=1\r\nb=2\r\nc=3\r\nlate=");
+    EXPECT_EQ(index, "[Cache]\r\na=1\r\nc=3\r\nnext=5\r\nlate=4\r\n");
 }
 
 TEST(IndexRewrite, AnOldFileRewrittenInPlaceAfterTheSwitchIsMergedWithTheDeletions)
 {
-    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile([](int fd) {
+    const std::string index = IndexAfterADeletionWhileAWriterHoldsTheOldFile([](int fd, const std::string&) {
         // As a writer of the whole file would: a key added, a value changed, the same file rewritten.
         const std::string whole = "[Cache]\r\nz=0\r\na=1\r\nb=2\r\nc=30\r\n";
         if (::pwrite(fd, whole.data(), whole.size(), 0) != ssize_t(whole.size())
