@@ -29,17 +29,20 @@ bool TFd::Close() noexcept
 bool ReadAll(int fd, std::string& bytes, size_t limit)
 {
     const size_t start = bytes.size();
-    // As much as the caller made room for (the size it expects), at least 64 KiB.
-    size_t chunk = std::max<size_t>(size_t(1) << 16, bytes.capacity() - bytes.size());
+    // Into the room the caller made (the size it expects, and one byte to find the end in); past
+    // it, in growing chunks.
+    size_t chunk = size_t(1) << 16;
     for (;;) {
         if (bytes.size() - start > limit) {
             errno = EFBIG;
             return false;
         }
         const size_t have = bytes.size();
+        const size_t spare = bytes.capacity() - have;
+        const size_t want = spare > 0 ? spare : chunk;
         // At most one byte past the limit is asked for, so a file over it is seen without reading it all.
         const size_t left = limit - (have - start);
-        const size_t room = left < chunk ? left + 1 : chunk;
+        const size_t room = left < want ? left + 1 : want;
         bytes.resize(have + room);
         const ssize_t got = ::read(fd, bytes.data() + have, room);
         if (got < 0) {
