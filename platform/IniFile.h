@@ -26,6 +26,10 @@
 //   descriptor holds the old file open for writing (a read lease is granted; where leases are not
 //   supported, until its size stays the same over a few short checks), then the new file is synced
 //   again. The wait is bounded (2 s).
+// - A last line without its line end, while a writer holds the old file or it has grown, may be a
+//   line still being written: the new file leaves it out, and it is carried with its rest. While
+//   a writer may be at work only whole lines are carried, so that a line it appends to the new
+//   file meanwhile never joins one cut short.
 // - An old file rewritten in place rather than appended to (its first bytes no longer what was
 //   read) is merged: its present bytes with the same deletions, plus whatever others appended to
 //   the new file, replace the new file in the same way; after a few rounds that do not settle the
